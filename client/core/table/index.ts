@@ -1,0 +1,13 @@
+// The data table and its pieces: pager, row action menu, loading placeholder and column settings.
+export { default as DataTable } from './DataTable.vue'
+export { default as DataTablePagination } from './DataTablePagination.vue'
+export { default as TableActionMenu } from './TableActionMenu.vue'
+export type { TableAction } from './TableActionMenu.vue'
+export { default as TableSkeleton } from './TableSkeleton.vue'
+export { default as ColumnSettingsPopover } from './ColumnSettingsPopover.vue'
+export * from './types'
+export * from './cells'
+export * from './pager'
+export * from './sorting'
+export * from './requests'
+export * from './columnVisibility'

@@ -1,0 +1,298 @@
+// The real window under X with a window manager: the embedded page, hiding until shown, the window modes'
+// geometry, links, forwarding to the service, the host's cookie jar across a restart, and downloads.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { createServer } from 'node:http'
+import { spawn } from 'node:child_process'
+import { existsSync, readFileSync, readdirSync, mkdtempSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { Probe, env, makeHome, sleep } from './harness.mjs'
+
+const PROBE = env('WB_PROBE')
+const SERVICE_PORT = Number(env('WB_SERVICE_PORT'))
+
+const withProbe = async (fn, { home = makeHome(), keepHome = false } = {}) => {
+  const probe = Probe.start(PROBE, { env: home.env })
+  try {
+    await probe.waitEvent('loaded')
+    await fn(probe, home)
+  } finally {
+    await probe.close()
+    if (!keepHome) home.remove()
+  }
+}
+
+const compact = [
+  ['window.unmaximize', {}],
+  ['window.setMinSize', { width: 800, height: 600 }],
+  ['window.setSize', { width: 800, height: 600 }],
+  ['window.setResizable', { value: false }],
+  ['window.setMaximizable', { value: false }],
+  ['window.center', {}],
+]
+const workspace = [
+  ['window.setResizable', { value: true }],
+  ['window.setMaximizable', { value: true }],
+  ['window.setMinSize', { width: 1152, height: 720 }],
+  ['window.maximize', {}],
+]
+const apply = async (probe, sequence) => {
+  for (const [cmd, args] of sequence) {
+    const reply = await probe.invoke(cmd, args)
+    assert.ok(reply.ok, `${cmd} failed: ${reply.error}`)
+  }
+}
+
+const assertCompactCentred = (w, step) => {
+  assert.equal(w.width, 800, `${step}: width`)
+  assert.equal(w.height, 600, `${step}: height`)
+  assert.equal(w.resizable, false, `${step}: resizable`)
+  assert.equal(w.maximized, false, `${step}: maximized`)
+  const area = w.workArea
+  const centreX = w.x + w.width / 2
+  assert.ok(Math.abs(centreX - (area.x + area.width / 2)) <= 2, `${step}: not centred horizontally: ${JSON.stringify(w)}`)
+  assert.ok(Math.abs(w.y + 300 - (area.y + area.height / 2)) <= 40, `${step}: not centred vertically: ${JSON.stringify(w)}`)
+}
+
+test('the window opens hidden on the embedded entry page, and deep routes serve it too', async () => {
+  const index = readFileSync(join(env('WB_DIST_DIR'), 'index.html'), 'utf8')
+  await withProbe(async (probe) => {
+    const loaded = await probe.waitEvent('loaded')
+    assert.equal(loaded.uri, 'app://localhost/index.html')
+    const w = await probe.window()
+    assert.equal(w.mapped, false, 'the window must stay hidden until the page shows it')
+    assert.equal(w.title, '澄星号商工作台')
+    assert.equal(await probe.js(`return await (await fetch('/index.html')).text()`), index)
+    assert.equal(await probe.js(`return document.title`), '澄星号商工作台')
+
+    const before = probe.events.length
+    await probe.js(`location.assign('/select-workspace'); return null`)
+    await probe.waitEvent('loaded', { after: before, where: (e) => e.uri.endsWith('/select-workspace') })
+    assert.equal(await probe.js(`return document.documentElement.outerHTML.includes('<div id="app"')`), index.includes('<div id="app"'))
+    assert.equal(await probe.js(`return await (await fetch(location.href)).text()`), index)
+    assert.equal(await probe.js(`return (await fetch('/assets/nothing-here.js')).status`), 200)
+
+    await probe.invoke('window.show')
+    assert.equal((await probe.waitWindow((r) => r.mapped)).mapped, true)
+  })
+})
+
+test('the host marker and OS record exist at document start and cannot be replaced', async () => {
+  await withProbe(async (probe) => {
+    const result = await probe.js(`
+      'use strict';
+      const attempts = []
+      try { window.__CX_HOST__ = {} } catch (e) { attempts.push('host') }
+      try { window.__CX_OS__ = { platform: 'macos' } } catch (e) { attempts.push('os') }
+      try { window.__CX_OS__.platform = 'macos' } catch (e) { attempts.push('field') }
+      try { delete window.__CX_OS__ } catch (e) { attempts.push('delete') }
+      return { attempts, os: window.__CX_OS__, label: window.__CX_HOST__.windowLabel,
+               platform: document.body && document.body.getAttribute('data-platform') }`)
+    assert.deepEqual(result.attempts, ['host', 'os', 'field', 'delete'])
+    assert.deepEqual(Object.keys(result.os).sort(), ['arch', 'eol', 'exe_extension', 'family', 'os_type', 'platform', 'version'])
+    assert.equal(result.os.platform, 'linux')
+    assert.equal(result.os.eol, '\n')
+    assert.equal(result.label, 'main')
+  })
+})
+
+test('window modes: compact 800 × 600 fixed and centred, workspace maximized with a 1152 × 720 minimum, and back', async () => {
+  await withProbe(async (probe) => {
+    await apply(probe, compact)
+    await probe.invoke('window.show')
+    assertCompactCentred(await probe.waitWindow((r) => r.mapped && r.width === 800 && r.height === 600), 'login')
+    assert.equal((await probe.invoke('window.toggleMaximize')).ok, true)
+    await sleep(300)
+    assert.equal((await probe.window()).maximized, false, 'compact mode cannot be maximized')
+
+    await apply(probe, workspace)
+    let w = await probe.waitWindow((r) => r.maximized && r.width === r.workArea.width)
+    assert.equal(w.maximized, true, 'signed in: maximized')
+    assert.equal(w.resizable, true)
+    assert.equal(w.width, w.workArea.width)
+
+    // The minimum holds: unmaximized and asked for less, the window stays at 1152 × 720.
+    await probe.invoke('window.unmaximize')
+    await probe.waitWindow((r) => !r.maximized)
+    await probe.invoke('window.setSize', { width: 640, height: 480 })
+    w = await probe.waitWindow((r) => !r.maximized && r.width <= 1152, { timeout: 2000 })
+    assert.ok(w.width >= 1152 && w.height >= 720, `below the minimum: ${JSON.stringify(w)}`)
+    await probe.invoke('window.maximize')
+    await probe.waitWindow((r) => r.maximized)
+
+    await apply(probe, compact)
+    assertCompactCentred(await probe.waitWindow((r) => !r.maximized && r.width === 800 && r.height === 600), 'signed out')
+  })
+})
+
+test('links: a _blank https link goes to the opener and the page stays; modifier rules', async () => {
+  await withProbe(async (probe) => {
+    const click = (href, { target = '', ...keys } = {}) =>
+      probe.js(`
+        const a = document.createElement('a')
+        a.href = ${JSON.stringify(href)}
+        if (${JSON.stringify(target)}) a.target = ${JSON.stringify(target)}
+        a.textContent = 'link'
+        document.body.appendChild(a)
+        const e = new MouseEvent('click', Object.assign({ bubbles: true, cancelable: true, button: 0 }, ${JSON.stringify(keys)}))
+        a.dispatchEvent(e)
+        a.remove()
+        await new Promise((r) => setTimeout(r, 300))
+        return { intercepted: e.defaultPrevented, href: location.href }`)
+    const openedSince = (n) => probe.events.slice(n).filter((e) => e.type === 'opened').map((e) => e.url)
+
+    const cases = [
+      { href: 'https://example.com/help', opts: { target: '_blank' }, opened: true },
+      { href: 'https://example.com/help', opts: { target: '_blank', metaKey: true }, opened: false },
+      { href: 'https://example.com/help', opts: { target: '_blank', altKey: true }, opened: false },
+      { href: 'https://example.com/ctrl', opts: { ctrlKey: true }, opened: true },
+      { href: 'mailto:support@example.com', opts: { shiftKey: true }, opened: true },
+      { href: 'tel:+861012345', opts: { target: '_blank' }, opened: true },
+      { href: 'app://localhost/login', opts: { target: '_blank' }, opened: false },
+      { href: 'javascript:void(0)', opts: { target: '_blank' }, opened: false },
+      { href: 'vivavor://open', opts: { target: '_blank' }, opened: false },
+    ]
+    for (const c of cases) {
+      const n = probe.events.length
+      const r = await click(c.href, c.opts)
+      assert.equal(r.href, 'app://localhost/index.html', `${c.href} ${JSON.stringify(c.opts)}: the page moved`)
+      assert.equal(r.intercepted, c.opened, `${c.href} ${JSON.stringify(c.opts)}: interception`)
+      assert.deepEqual(openedSince(n), c.opened ? [new URL(c.href).href] : [], `${c.href} ${JSON.stringify(c.opts)}`)
+    }
+
+    // The document's base target counts as the link's target.
+    const n = probe.events.length
+    await probe.js(`const b = document.createElement('base'); b.target = '_blank'; document.head.appendChild(b); return null`)
+    await click('https://example.com/base')
+    assert.deepEqual(openedSince(n), ['https://example.com/base'])
+    assert.equal((await probe.window()).mapped, false, 'a link does not show the window')
+  })
+})
+
+test('the page reaches the real service through the host', async (t) => {
+  const bin = env('WB_SERVICE_BIN')
+  if (!existsSync(bin)) return t.skip(`${bin} is not built`)
+  const data = mkdtempSync(join(tmpdir(), 'wb-service-'))
+  const service = spawn(bin, ['--listen', `127.0.0.1:${SERVICE_PORT}`, '--data', data], { stdio: ['ignore', 'pipe', 'pipe'] })
+  try {
+    await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('the service did not start')), 20000)
+      let out = ''
+      service.stdout.on('data', (chunk) => {
+        out += chunk
+        if (out.includes('服务已启动')) clearTimeout(timer), resolve()
+      })
+      service.on('exit', (code) => reject(new Error(`the service exited with ${code}`)))
+    })
+    await withProbe(async (probe) => {
+      const status = await probe.js(`const r = await fetch('/api/v1/auth/status'); return { status: r.status, body: await r.json() }`)
+      assert.equal(status.status, 200)
+      assert.equal(typeof status.body, 'object')
+      const missing = await probe.js(`const r = await fetch('/api/v1/no-such-thing?x=1'); return { status: r.status, body: await r.json() }`)
+      assert.equal(missing.status, 404)
+      assert.ok(missing.body.code && missing.body.requestId, JSON.stringify(missing.body))
+      assert.match(missing.body.message, /[\u4e00-\u9fff]/)
+    })
+  } finally {
+    service.kill()
+    rmSync(data, { recursive: true, force: true })
+  }
+})
+
+// A recording stand-in for the service where the exact bytes on the wire matter.
+const recordingService = async (handler) => {
+  const seen = []
+  const server = createServer((req, res) => {
+    let body = ''
+    req.on('data', (c) => (body += c))
+    req.on('end', () => {
+      seen.push({ method: req.method, url: req.url, headers: req.headers, body })
+      handler(req, res, body)
+    })
+  })
+  await new Promise((resolve) => server.listen(SERVICE_PORT, '127.0.0.1', resolve))
+  return { seen, close: () => new Promise((resolve) => server.close(resolve)) }
+}
+
+test('forwarding passes method, query, body and headers; the session cookie lives in the host across a restart', async () => {
+  const service = await recordingService((req, res) => {
+    const headers = { 'Content-Type': 'application/json; charset=utf-8', 'X-Request-Id': 'r-1' }
+    if (req.url.startsWith('/api/v1/auth/login')) headers['Set-Cookie'] = 'sid=s3cr3t; Max-Age=3600; Path=/api/v1; HttpOnly; SameSite=Strict'
+    res.writeHead(req.url.includes('fail') ? 422 : 200, headers)
+    res.end(JSON.stringify({ ok: true, path: req.url, cookie: req.headers.cookie ?? null }))
+  })
+  const home = makeHome()
+  try {
+    await withProbe(
+      async (probe) => {
+        const login = await probe.js(`
+          const r = await fetch('/api/v1/auth/login?from=%E7%99%BB%E5%BD%95', { method: 'POST',
+            headers: { 'Content-Type': 'application/jose', 'Idempotency-Key': 'k-1', 'Accept': 'application/json' },
+            body: 'eyJhbGciOi.x.y.z.w' })
+          return { status: r.status, setCookie: r.headers.get('set-cookie'), requestId: r.headers.get('x-request-id'),
+                   body: await r.json(), cookie: document.cookie }`)
+        assert.equal(login.status, 200)
+        assert.equal(login.setCookie, null)
+        assert.equal(login.cookie, '')
+        assert.equal(login.requestId, 'r-1')
+        const sent = service.seen.find((r) => r.url.startsWith('/api/v1/auth/login?from='))
+        assert.ok(sent, 'the login request did not reach the service')
+        assert.equal(sent.method, 'POST')
+        assert.equal(sent.url, '/api/v1/auth/login?from=%E7%99%BB%E5%BD%95')
+        assert.equal(sent.body, 'eyJhbGciOi.x.y.z.w')
+        assert.equal(sent.headers['content-type'], 'application/jose')
+        assert.equal(sent.headers['idempotency-key'], 'k-1')
+        assert.equal(sent.headers.cookie, undefined)
+
+        const next = await probe.js(`return await (await fetch('/api/v1/auth/status')).json()`)
+        assert.equal(next.cookie, 'sid=s3cr3t')
+        const failed = await probe.js(`const r = await fetch('/api/v1/fail', { method: 'PATCH', body: '{}' }); return r.status`)
+        assert.equal(failed, 422)
+        assert.equal(service.seen.find((r) => r.url === '/api/v1/fail')?.method, 'PATCH')
+
+        // Restart through the bridge: the process starts again in place and signs straight back in.
+        const before = probe.events.length
+        await probe.js(`setTimeout(() => window.__CX_HOST__.invoke('process.restart'), 100); return null`)
+        await probe.waitEvent('window', { after: before })
+        await probe.waitEvent('loaded', { after: before })
+        const after = await probe.js(`return await (await fetch('/api/v1/auth/status')).json()`)
+        assert.equal(after.cookie, 'sid=s3cr3t', 'the session did not survive the restart')
+      },
+      { home, keepHome: true },
+    )
+    await service.close()
+    // No answer from the service: the page's request fails (the client shows its connection error).
+    await withProbe(async (probe) => {
+      const r = await probe.js(`try { await fetch('/api/v1/auth/status'); return 'answered' } catch (e) { return e.name }`)
+      assert.equal(r, 'TypeError')
+    })
+  } finally {
+    await service.close().catch(() => {})
+    home.remove()
+  }
+})
+
+test('downloads started by the page land in the downloads folder without overwriting', async () => {
+  await withProbe(async (probe, home) => {
+    const save = () =>
+      probe.js(`
+        const a = document.createElement('a')
+        a.href = URL.createObjectURL(new Blob(['编号,价格\\n1,2.00\\n'], { type: 'text/csv' }))
+        a.download = '../库存导出.csv'
+        document.body.appendChild(a)
+        a.click()
+        a.remove()
+        return null`)
+    const folder = join(home.home, 'Downloads')
+    const waitFiles = async (n) => {
+      for (let i = 0; i < 100 && readdirSync(folder).filter((f) => f.endsWith('.csv')).length < n; i++) await sleep(100)
+      return readdirSync(folder).filter((f) => f.endsWith('.csv')).sort()
+    }
+    await save()
+    assert.deepEqual(await waitFiles(1), ['库存导出.csv'])
+    await save()
+    assert.deepEqual(await waitFiles(2), ['库存导出 (1).csv', '库存导出.csv'])
+    assert.equal(readFileSync(join(folder, '库存导出.csv'), 'utf8'), '编号,价格\n1,2.00\n')
+  })
+})

@@ -1,0 +1,63 @@
+// The application behind the transport: opens storage, applies migrations, seeds a fresh installation, and
+// answers requests (API under /api/v1, the built client everywhere else).
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/idempotency.h"
+#include "app/key_store.h"
+#include "auth/rate_limiter.h"
+#include "auth/sessions.h"
+#include "core/http.h"
+#include "tools/password.h"
+
+namespace wb {
+
+struct AppConfig {
+    std::filesystem::path dataDir = "data";
+    std::string databaseUrl;  // empty: SQLite in dataDir
+    std::filesystem::path webRoot = "dist";
+    std::size_t poolSize = 8;
+    tools::PasswordCost passwordCost = tools::PasswordCost::Interactive;
+    SessionPolicy sessions;
+    JwePolicy jwe;
+    RateLimitPolicy rateLimit;
+    IdempotencyPolicy idempotency;
+    // How long a session's worked-out identity is reused (see IdentityCache); 0 turns the cache off.
+    std::chrono::milliseconds identityCacheTtl{1000};
+    // Origins besides the service's own that may send state-changing requests (the desktop host's page).
+    std::vector<std::string> trustedOrigins = {"app://localhost"};
+    // Where the one-time initial credentials line goes (standard output in the real service).
+    std::ostream* announce = nullptr;
+    bool startBackgroundWork = true;  // request log writer and housekeeping thread
+};
+
+class App {
+public:
+    explicit App(AppConfig config);
+    ~App();
+
+    http::Response handle(http::Request& request);
+    // The answer for a request the transport could not take (413, 400, 500).
+    http::Response refuse(int status);
+
+    // Writes queued request-log entries now (tests).
+    void flushLog();
+    storage::Storage& storage();
+    KeyStore& keys();
+    const AppConfig& config() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Creates the platform super administrator when none exists and announces its initial credentials once.
+// Returns true when it was created now.
+bool ensureSuperAdmin(storage::Storage& storage, const tools::PasswordHasher& passwords, std::ostream* announce);
+
+}  // namespace wb

@@ -1,0 +1,47 @@
+// Logins, tenants, company cards, memberships and roles. Every function runs on the session it is given, so
+// callers compose them inside one Storage::write transaction.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "auth/records.h"
+
+namespace soci {
+class session;
+}
+
+namespace wb::repo {
+
+std::optional<Login> findLoginByUsername(soci::session& sql, const std::string& username);
+std::optional<Login> findLoginById(soci::session& sql, const std::string& id);
+// Throws ApiError 409 USERNAME_TAKEN when the name is in use.
+void insertLogin(soci::session& sql, const Login& login);
+void updateCredentials(soci::session& sql, const std::string& loginId, const std::string& username,
+                       const std::string& passwordHash, bool mustChange);
+void setLoginEnabled(soci::session& sql, const std::string& loginId, bool enabled);
+bool anyLoginOfKind(soci::session& sql, const std::string& kind);
+
+// Not deleted; enabled or not.
+std::optional<Tenant> findTenant(soci::session& sql, const std::string& id);
+std::optional<Tenant> findTenantByCode(soci::session& sql, const std::string& code);
+// Every tenant that is not deleted, in creation order.
+std::vector<Tenant> listTenants(soci::session& sql);
+void insertTenant(soci::session& sql, const Tenant& tenant);
+void setTenantEnabled(soci::session& sql, const std::string& tenantId, bool enabled);
+std::optional<Company> findCompany(soci::session& sql, const std::string& tenantId);
+void upsertCompany(soci::session& sql, const std::string& tenantId, const Company& company);
+
+// Next value of a named counter, starting at start + 1.
+long long nextCounter(soci::session& sql, const std::string& name, long long start);
+
+std::vector<Membership> membershipsOf(soci::session& sql, const std::string& loginId);
+void upsertMembership(soci::session& sql, const Membership& membership);
+
+std::vector<Role> tenantRoles(soci::session& sql, const std::string& tenantId);
+void insertTenantRole(soci::session& sql, const std::string& tenantId, const Role& role, int order);
+std::vector<Role> platformRoles(soci::session& sql);
+void insertPlatformRole(soci::session& sql, const Role& role, int order);
+
+}  // namespace wb::repo

@@ -1,0 +1,122 @@
+// What a handler sees of one request: the request, its parsed body, the signed-in principal and its
+// permission test, and the application's services.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/http.h"
+#include "platform/permissions.h"
+
+namespace wb {
+
+struct Services;
+
+// The signed-in login and its current workspace, as the session middleware found them.
+struct Principal {
+    std::string sessionId;
+    std::string cacheKey;  // identifies this computation of the principal (see IdentityCache)
+    std::string loginId;
+    std::string username;
+    std::string kind;  // super_admin, platform_user, tenant_admin, employee
+    bool mustChangeCredentials = false;
+    std::string workspace;  // "platform" or "tenant"
+    std::string tenantId;   // "" in the platform workspace
+    bool workspaceValid = true;
+    bool isAdmin = false;
+    bool isSuperAdmin = false;
+    std::set<std::string> permissions;  // effective keys in the current workspace
+    std::vector<std::string> roleIds, roleNames;
+
+    // Of the login record.
+    std::string displayName;
+    std::string avatar;
+    std::string homeTenantId;  // tenant logins: their one tenant
+
+    // Of the current tenant (tenant workspace).
+    std::string tenantName;
+    std::string tenantCode;
+    std::set<std::string> tenantScope;
+
+    bool holds(std::string_view key) const {
+        permissions::IdentityView view;
+        view.platform = workspace == "platform";
+        view.isAdmin = isAdmin;
+        view.isSuperAdmin = isSuperAdmin;
+        view.permissions = &permissions;
+        return workspaceValid && permissions::holds(view, key);
+    }
+};
+
+// What a handler returns: a JSON body (object or array) with a status, or 204.
+struct Reply {
+    int status = 200;
+    nlohmann::json body;
+    bool empty = false;
+    std::string serialised;  // when set, sent instead of body (already JSON text)
+
+    Reply() : body(nlohmann::json::object()) {}
+    Reply(nlohmann::json b, int s = 200) : status(s), body(std::move(b)) {}  // NOLINT: implicit on purpose
+    static Reply json(std::string text) {
+        Reply r;
+        r.serialised = std::move(text);
+        return r;
+    }
+    static Reply noContent() {
+        Reply r;
+        r.status = 204;
+        r.empty = true;
+        return r;
+    }
+};
+
+class RequestContext {
+public:
+    RequestContext(const http::Request& request, std::string requestId, Services& services)
+        : request(request), requestId(std::move(requestId)), services(services) {}
+
+    const http::Request& request;
+    const std::string requestId;
+    Services& services;
+
+    std::map<std::string, std::string> params;  // path parameters, decoded
+    nlohmann::json body;                        // parsed request body (decrypted if it came encrypted); null if none
+    bool bodyWasEncrypted = false;
+    std::string bodyPlaintext;                  // the JSON text the body was parsed from (idempotency fingerprint)
+    std::optional<Principal> principal;
+
+    // Extra response headers, e.g. Set-Cookie from sign-in. Set-Cookie and Retry-After also go out with errors.
+    std::vector<std::pair<std::string, std::string>> responseHeaders;
+    // Holds the answer back (repeated failed sign-ins); the transport waits without blocking a thread.
+    std::chrono::milliseconds answerDelay{0};
+
+    const Principal& who() const {
+        if (!principal) throw errors::unauthenticated();
+        return *principal;
+    }
+    bool can(std::string_view key) const { return principal && principal->holds(key); }
+    void require(std::string_view key) const {
+        if (!can(key)) throw errors::forbidden();
+    }
+    const std::string& param(const std::string& name) const {
+        static const std::string none;
+        auto it = params.find(name);
+        return it == params.end() ? none : it->second;
+    }
+    std::vector<std::pair<std::string, std::string>> query() const { return http::parseQuery(request.query); }
+    std::optional<std::string> queryValue(std::string_view name) const {
+        for (auto& [k, v] : query())
+            if (k == name) return v;
+        return std::nullopt;
+    }
+};
+
+}  // namespace wb

@@ -1,0 +1,180 @@
+// The only translation unit that includes Asio and Beast (see beast_pch.h). One coroutine per connection.
+#include "net/beast_pch.h"
+
+#include <atomic>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "net/http_server.h"
+
+namespace wb::net {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+std::mutex gRunningMutex;
+asio::io_context* gRunning = nullptr;
+
+http::Request toRequest(const bhttp::request<bhttp::string_body>& in, const std::string& remote) {
+    http::Request r;
+    r.method = std::string(in.method_string());
+    r.target = std::string(in.target());
+    auto q = r.target.find('?');
+    r.path = r.target.substr(0, q);
+    if (q != std::string::npos) r.query = r.target.substr(q + 1);
+    for (const auto& field : in) {
+        std::string name(field.name_string());
+        auto it = r.headers.find(name);
+        if (it == r.headers.end())
+            r.headers.emplace(std::move(name), std::string(field.value()));
+        else
+            it->second += ", " + std::string(field.value());  // repeated headers fold into one list
+    }
+    r.body = in.body();
+    r.remoteAddress = remote;
+    return r;
+}
+
+bhttp::response<bhttp::string_body> toBeast(http::Response&& in, unsigned version, bool keepAlive, bool head) {
+    bhttp::response<bhttp::string_body> out{static_cast<bhttp::status>(in.status), version};
+    for (auto& [k, v] : in.headers) out.set(k, v);
+    out.keep_alive(keepAlive);
+    if (head) {
+        out.content_length(in.body.size());
+    } else {
+        out.body() = std::move(in.body);
+        out.prepare_payload();
+    }
+    return out;
+}
+
+asio::awaitable<void> serveConnection(tcp::socket socket, const ServerOptions& options, const ServerHooks& hooks) {
+    beast::tcp_stream stream(std::move(socket));
+    beast::error_code ec;
+    std::string remote;
+    {
+        auto endpoint = stream.socket().remote_endpoint(ec);
+        if (!ec) remote = endpoint.address().to_string();
+    }
+    stream.socket().set_option(tcp::no_delay(true), ec);
+    beast::flat_buffer buffer;
+    asio::steady_timer delayTimer(co_await asio::this_coro::executor);
+
+    for (;;) {
+        bhttp::request_parser<bhttp::string_body> parser;
+        parser.body_limit(options.bodyLimit);
+        parser.header_limit(32 * 1024);
+        stream.expires_after(options.readTimeout);
+        co_await bhttp::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::eof ||
+            ec == asio::error::connection_reset || ec == asio::error::operation_aborted)
+            break;
+
+        http::Response answer;
+        bool keepAlive = false;
+        unsigned version = 11;
+        bool head = false;
+        if (ec) {
+            int status = ec == bhttp::error::body_limit ? 413 : 400;
+            answer = hooks.refuse(status);
+        } else {
+            auto& message = parser.get();
+            keepAlive = message.keep_alive();
+            version = message.version();
+            head = message.method() == bhttp::verb::head;
+            http::Request request = toRequest(message, remote);
+            try {
+                answer = hooks.handle(request);
+            } catch (...) {
+                answer = hooks.refuse(500);
+            }
+        }
+        if (answer.delay.count() > 0) {
+            delayTimer.expires_after(answer.delay);
+            co_await delayTimer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        }
+        auto response = toBeast(std::move(answer), version, keepAlive, head);
+        stream.expires_after(options.readTimeout);
+        co_await bhttp::async_write(stream, response, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec || !keepAlive) break;
+    }
+    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+}
+
+// Accepted connections are handed out round-robin to one io_context per worker thread: sharing one context
+// (one epoll set) between threads makes every wake-up contend for the same kernel lock.
+asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, std::vector<std::unique_ptr<asio::io_context>>& workers,
+                                 const ServerOptions& options, const ServerHooks& hooks) {
+    std::size_t next = 0;
+    for (;;) {
+        beast::error_code ec;
+        auto& target = *workers[next];
+        next = (next + 1) % workers.size();
+        tcp::socket socket = co_await acceptor.async_accept(target, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) {
+            if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+            continue;  // e.g. too many open files: keep serving the connections we have
+        }
+        asio::co_spawn(target, serveConnection(std::move(socket), options, hooks), asio::detached);
+    }
+}
+
+}  // namespace
+
+void runServer(const ServerOptions& options, const ServerHooks& hooks) {
+    asio::io_context acceptContext(1);
+    std::vector<std::unique_ptr<asio::io_context>> workers;
+    for (unsigned i = 0; i < std::max(1u, options.threads); ++i) workers.push_back(std::make_unique<asio::io_context>(1));
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepAlive;
+    for (auto& w : workers) keepAlive.push_back(asio::make_work_guard(*w));
+
+    tcp::acceptor acceptor(acceptContext);
+    beast::error_code ec;
+    auto address = asio::ip::make_address(options.host, ec);
+    if (ec) throw std::runtime_error("监听地址无效：" + options.host);
+    tcp::endpoint endpoint(address, options.port);
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) throw std::runtime_error("无法监听 " + options.host + ":" + std::to_string(options.port) + "：" + ec.message());
+
+    auto stopAll = [&] {
+        beast::error_code ignored;
+        acceptor.close(ignored);
+        acceptContext.stop();
+        for (auto& w : workers) w->stop();
+    };
+    asio::signal_set signals(acceptContext, SIGINT, SIGTERM);
+    signals.async_wait([&](const beast::error_code&, int) { stopAll(); });
+
+    asio::co_spawn(acceptContext, acceptLoop(acceptor, workers, options, hooks), asio::detached);
+    {
+        std::lock_guard lock(gRunningMutex);
+        gRunning = &acceptContext;
+    }
+    if (hooks.ready) hooks.ready(options.host, acceptor.local_endpoint().port());
+
+    std::vector<std::thread> threads;
+    for (auto& w : workers) threads.emplace_back([&ctx = *w] { ctx.run(); });
+    acceptContext.run();
+    stopAll();
+    for (auto& t : threads) t.join();
+    std::lock_guard lock(gRunningMutex);
+    gRunning = nullptr;
+}
+
+void stopServer() {
+    std::lock_guard lock(gRunningMutex);
+    if (gRunning) gRunning->stop();
+}
+
+}  // namespace wb::net

@@ -1,0 +1,39 @@
+// The HTTP transport. It parses requests, enforces size and time limits, and hands each request to one
+// function; it knows nothing about the application behind that function.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "core/http.h"
+
+namespace wb::net {
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    unsigned short port = 8686;
+    unsigned threads = 4;
+    std::size_t bodyLimit = 1024 * 1024;
+    std::chrono::seconds readTimeout{30};
+};
+
+struct ServerHooks {
+    // Answers one request. Must not throw; the transport answers 500 if it does anyway.
+    std::function<http::Response(http::Request&)> handle;
+    // Builds the answer for a request the transport refused before it was complete (413 body too large,
+    // 400 unparsable request, 500 handler failure).
+    std::function<http::Response(int status)> refuse;
+    // Called once the listening socket is bound, with the actual port (useful with port 0).
+    std::function<void(const std::string& host, unsigned short port)> ready;
+};
+
+// Runs until SIGINT or SIGTERM arrives (or stop() is called from another thread). Throws std::runtime_error when
+// the address cannot be bound.
+void runServer(const ServerOptions& options, const ServerHooks& hooks);
+
+// Asks a running server to stop, as a signal would.
+void stopServer();
+
+}  // namespace wb::net

@@ -1,0 +1,117 @@
+#include "search/query_terms.h"
+
+#include <algorithm>
+
+#include "core/errors.h"
+#include "tools/encoding.h"
+
+namespace wb::search {
+
+namespace {
+
+constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+
+bool asciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Byte offsets of code point starts, plus the end.
+std::vector<std::size_t> codePointStarts(const std::string& text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    starts.push_back(text.size());
+    return starts;
+}
+
+}  // namespace
+
+std::string foldCase(std::string text) {
+    for (auto& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+Query parseQuery(const std::string& raw) {
+    if (!tools::isValidUtf8(raw)) throw errors::validation("q", "搜索内容不是有效的文本");
+    Query q;
+    q.text = tools::trim(raw);
+    if (tools::utf8Length(q.text) > kMaxQueryChars) throw errors::validation("q", "搜索内容最多 100 个字");
+    std::string folded = foldCase(q.text), term;
+    auto flush = [&] {
+        if (!term.empty() && std::find(q.terms.begin(), q.terms.end(), term) == q.terms.end()) q.terms.push_back(term);
+        term.clear();
+    };
+    for (std::size_t i = 0; i < folded.size();) {
+        if (asciiSpace(folded[i])) {
+            flush();
+            ++i;
+        } else if (std::string_view(folded).substr(i, 3) == kIdeographicSpace) {
+            flush();
+            i += 3;
+        } else {
+            term += folded[i++];
+        }
+    }
+    flush();
+    return q;
+}
+
+Condition everyTermIn(const std::vector<std::string>& columns, const std::vector<std::string>& terms) {
+    Condition c;
+    for (const auto& term : terms) {
+        std::string pattern = "%";
+        for (char ch : term) {
+            if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
+            pattern += ch;
+        }
+        pattern += '%';
+        c.sql += c.sql.empty() ? "(" : " AND (";
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (i) c.sql += " OR ";
+            c.sql += "LOWER(" + columns[i] + ") LIKE :t" + std::to_string(c.values.size()) + " ESCAPE '\\'";
+            c.values.push_back(pattern);
+        }
+        c.sql += ")";
+    }
+    if (c.sql.empty()) c.sql = "1 = 1";
+    return c;
+}
+
+void bindAll(soci::details::prepare_temp_type& statement, const std::vector<std::string>& values) {
+    for (const auto& v : values) statement, soci::use(v);
+}
+
+bool containsAll(const std::string& text, const std::vector<std::string>& terms) {
+    auto folded = foldCase(text);
+    for (const auto& t : terms)
+        if (folded.find(t) == std::string::npos) return false;
+    return true;
+}
+
+std::string snippet(const std::string& text, const std::vector<std::string>& terms, std::size_t maxChars) {
+    auto folded = foldCase(text);
+    std::size_t hit = std::string::npos;
+    for (const auto& t : terms) hit = std::min(hit, folded.find(t));
+    if (hit == std::string::npos) return {};
+    // Flatten line breaks: the snippet is one line.
+    std::string flat = text;
+    for (auto& c : flat)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    auto starts = codePointStarts(flat);
+    std::size_t chars = starts.size() - 1;
+    if (chars <= maxChars) return flat;
+    auto hitChar = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), hit) - starts.begin()) - 1;
+    std::size_t from = hitChar > maxChars / 4 ? hitChar - maxChars / 4 : 0;
+    from = std::min(from, chars - maxChars);
+    std::size_t to = from + maxChars;
+    std::string out = flat.substr(starts[from], starts[to] - starts[from]);
+    if (from > 0) out = "…" + out;
+    if (to < chars) out += "…";
+    return out;
+}
+
+nlohmann::json item(const std::string& id, const std::string& label, const std::string& description,
+                    const std::string& match, const std::string& path) {
+    return {{"id", id}, {"label", label}, {"description", description}, {"match", match}, {"path", path}};
+}
+
+}  // namespace wb::search

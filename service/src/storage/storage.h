@@ -1,0 +1,95 @@
+// The one storage interface every repository uses: pooled SOCI sessions over SQLite or PostgreSQL, with
+// transactions. Repositories take a soci::session& and keep their SQL to the subset both databases share.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+namespace soci {
+class session;
+}
+
+namespace wb::storage {
+
+enum class Dialect { Sqlite, Postgres };
+
+struct DatabaseConfig {
+    Dialect dialect = Dialect::Sqlite;
+    std::string connect;      // SOCI connection string for the backend
+    std::string description;  // for logs; never contains a password
+};
+
+// Accepts: empty (SQLite file in the data folder), "sqlite:PATH" / "sqlite://PATH", "postgresql://user:pw@host:port/db"
+// (also "postgres://"), or a libpq "key=value ..." string. Throws std::invalid_argument with a Chinese message.
+DatabaseConfig parseDatabaseUrl(const std::string& url, const std::filesystem::path& dataDir);
+
+class Storage {
+public:
+    Storage(const DatabaseConfig& config, std::size_t poolSize);
+    ~Storage();
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    Dialect dialect() const { return dialect_; }
+    const std::string& description() const { return description_; }
+
+    // A connection taken from the pool for the lifetime of the object.
+    class Lease {
+    public:
+        explicit Lease(Storage& storage);
+        ~Lease();
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        soci::session& sql();
+
+    private:
+        Storage& storage_;
+        std::size_t position_;
+    };
+
+    // Runs f(soci::session&) on a pooled connection outside a transaction.
+    template <class F>
+    decltype(auto) read(F&& f) {
+        Lease lease(*this);
+        return f(lease.sql());
+    }
+
+    // Runs f(soci::session&) in a transaction: committed when f returns, rolled back when it throws.
+    // On SQLite the transaction takes the write lock at once, so two writers never deadlock on an upgrade.
+    template <class F>
+    decltype(auto) write(F&& f) {
+        Lease lease(*this);
+        begin(lease.sql());
+        try {
+            if constexpr (std::is_void_v<decltype(f(lease.sql()))>) {
+                f(lease.sql());
+                commit(lease.sql());
+            } else {
+                auto result = f(lease.sql());
+                commit(lease.sql());
+                return result;
+            }
+        } catch (...) {
+            rollback(lease.sql());
+            throw;
+        }
+    }
+
+private:
+    void begin(soci::session& sql);
+    void commit(soci::session& sql);
+    void rollback(soci::session& sql);
+
+    struct Pool;
+    std::unique_ptr<Pool> pool_;
+    Dialect dialect_;
+    std::string description_;
+};
+
+// True when the error is a unique-constraint violation (both backends).
+bool isUniqueViolation(const std::exception& e);
+
+}  // namespace wb::storage

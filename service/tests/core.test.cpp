@@ -1,0 +1,192 @@
+// Pure parts of the service: permission rules, routing, static file lookup, encodings, migrations.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/router.h"
+#include "platform/permissions.h"
+#include "storage/migrations.h"
+#include "tools/encoding.h"
+#include "tools/password.h"
+#include "web/static_files.h"
+
+namespace wb {
+namespace {
+
+using permissions::IdentityView;
+
+// The permission test as the client applies it, with the cases the identity rules single out.
+TEST(Permissions, ClientRuleEdgeCases) {
+    std::set<std::string> empty;
+    struct Case {
+        const char* name;
+        IdentityView id;
+        const char* key;
+        bool held;
+    };
+    IdentityView salesNoList{.roles = {"sales"}};
+    IdentityView salesEmptyList{.roles = {"sales"}, .permissions = &empty};
+    IdentityView tenantAdmin{.isAdmin = true};
+    IdentityView superAdmin{.platform = true, .isAdmin = true, .isSuperAdmin = true};
+    IdentityView lockedSuper = superAdmin;
+    lockedSuper.catalogLocked = true;
+    std::set<std::string> catalogView = {"platform.catalog.view"};
+    IdentityView platformUser{.platform = true, .permissions = &catalogView};
+    std::set<std::string> viewOnly = {"account.view"};
+    IdentityView viewer{.permissions = &viewOnly};
+    std::vector<Case> cases = {
+        {"legacy sales preset grants listing", salesNoList, "account.listing-create", true},
+        {"everyone signed in sees accounts without a list", salesNoList, "account.view", true},
+        {"an empty list grants nothing", salesEmptyList, "account.listing-create", false},
+        {"an empty list grants not even account.view", salesEmptyList, "account.view", false},
+        {"tenant admin never manages games", tenantAdmin, "games.manage", false},
+        {"tenant admin holds everything else", tenantAdmin, "company.manage", true},
+        {"account.view brings games.view", viewer, "games.view", true},
+        {"account.view brings attributes.view", viewer, "attributes.view", true},
+        {"a list is exact", viewer, "account.edit", false},
+        {"super admin manages users", superAdmin, "users.manage", true},
+        {"super admin has no account list", superAdmin, "account.view", false},
+        {"super admin manages games", superAdmin, "games.manage", true},
+        {"super admin holds attribute families", superAdmin, "attribute-groups.manage", true},
+        {"super admin holds platforms.view", superAdmin, "platforms.view", true},
+        {"super admin does not hold platforms.manage", superAdmin, "platforms.manage", false},
+        {"catalogue lock stops even the super admin", lockedSuper, "games.manage", false},
+        {"catalogue lock keeps view keys", lockedSuper, "games.view", true},
+        {"catalog.view grants games.view", platformUser, "games.view", true},
+        {"catalog.view grants platforms.view", platformUser, "platforms.view", true},
+        {"catalog.view does not grant games.manage", platformUser, "games.manage", false},
+        {"platform keys come only from the list", platformUser, "platform.tenants.view", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(permissions::holds(c.id, c.key), c.held) << c.name;
+}
+
+TEST(Permissions, EffectiveKeysStayInsideTheTenantScope) {
+    std::set<std::string> scope = {"account.view", "account.edit", "dashboard.view"};
+    auto admin = permissions::tenantEffective(scope, true, {});
+    EXPECT_EQ(admin, (std::set<std::string>{"account.edit", "account.view", "attributes.view", "dashboard.view",
+                                            "game-servers.view", "games.view", "roles.manage", "users.manage"}));
+    auto clerk = permissions::tenantEffective(scope, false, {"account.edit", "account.export", "platform.tenants.view"});
+    EXPECT_EQ(clerk, (std::set<std::string>{"account.edit"}));
+    // A dashboard without the account list is dropped rather than shown half-working.
+    EXPECT_TRUE(permissions::tenantEffective({"dashboard.view"}, false, {"dashboard.view"}).empty());
+    EXPECT_EQ(permissions::normaliseTenantScope({"dashboard.view", "users.manage", "nonsense"}),
+              (std::set<std::string>{"account.view", "dashboard.view"}));
+}
+
+TEST(Permissions, PlatformManagementImpliesView) {
+    auto held = permissions::platformEffective(false, {"platform.tenants.manage", "platform.users.reset-password",
+                                                       "platform.tenant.enter", "account.view"});
+    EXPECT_EQ(held, (std::set<std::string>{"platform.tenant.enter", "platform.tenants.manage", "platform.tenants.view",
+                                           "platform.users.reset-password", "platform.users.view"}));
+}
+
+TEST(Permissions, ScopeCatalogLeavesOutAdministratorAbilities) {
+    auto text = permissions::tenantCatalogJson(true).dump();
+    EXPECT_EQ(text.find("users.manage"), std::string::npos);
+    EXPECT_EQ(text.find("roles.manage"), std::string::npos);
+    EXPECT_NE(permissions::tenantCatalogJson(false).dump().find("roles.manage"), std::string::npos);
+}
+
+TEST(Router, MatchesLiteralsBeforeParametersAndReportsMethods) {
+    Router r;
+    auto h = [](RequestContext&) { return Reply(); };
+    r.get("/saas/tenants/{id}", {}, h);
+    r.get("/saas/tenants/actions", {}, h);
+    r.post("/saas/tenants/{id}/delete", {}, h);
+    auto m = r.match("GET", "/saas/tenants/actions");
+    ASSERT_TRUE(m.route);
+    EXPECT_EQ(m.route->pattern, "/saas/tenants/actions");
+    m = r.match("GET", "/saas/tenants/t%2F1");
+    ASSERT_TRUE(m.route);
+    EXPECT_EQ(m.params["id"], "t/1");
+    m = r.match("GET", "/saas/tenants/x/delete");
+    EXPECT_FALSE(m.route);
+    EXPECT_EQ(m.allowedMethods, std::vector<std::string>{"POST"});
+    EXPECT_FALSE(r.match("GET", "/saas//tenants").route);
+    EXPECT_FALSE(r.match("GET", "/saas/tenants").route);
+    EXPECT_THROW(r.get("/saas/tenants/{other}", {}, h), std::logic_error);
+}
+
+class StaticLookup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::filesystem::temp_directory_path() / ("wb-web-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root / "assets");
+        std::filesystem::create_directories(root / "docs");
+        std::filesystem::create_directories(root / "m");
+        for (auto f : {"index.html", "about.html", "assets/app.js", "docs/index.html", "m/a b.txt"})
+            std::ofstream(root / f) << f;
+        std::ofstream(std::filesystem::temp_directory_path() / "wb-outside.txt") << "secret";
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+    std::string lookup(const std::string& path) {
+        auto found = web::resolve(root, path);
+        return found ? found->lexically_relative(root).generic_string() : "<none>";
+    }
+    std::filesystem::path root;
+};
+
+TEST_F(StaticLookup, FollowsTheLookupOrderAndNeverLeavesTheFolder) {
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"/", "index.html"},
+        {"", "index.html"},
+        {"/assets/app.js", "assets/app.js"},
+        {"/about", "about.html"},
+        {"/docs", "docs/index.html"},
+        {"/login", "index.html"},
+        {"/m/upload/abc", "index.html"},
+        {"/m/a%20b.txt", "m/a b.txt"},
+        {"/assets", "index.html"},  // a folder without index.html is not a file
+        {"/../wb-outside.txt", "index.html"},
+        {"/%2e%2e/wb-outside.txt", "index.html"},
+        {"/assets/..%2F..%2Fwb-outside.txt", "index.html"},
+        {"/%00", "index.html"},
+        {"/bad%zzescape", "index.html"},
+    };
+    for (auto& [path, want] : cases) EXPECT_EQ(lookup(path), want) << path;
+    EXPECT_EQ(web::contentType("x/app.JS"), "text/javascript; charset=utf-8");
+}
+
+TEST(Encoding, Base64urlRoundTripAndStrictness) {
+    for (const std::string& s : std::vector<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff\x10", 3)})
+        EXPECT_EQ(tools::base64urlDecode(tools::base64urlEncode(s)), s);
+    EXPECT_EQ(tools::base64urlEncode("\xfb\xff"), "-_8");
+    EXPECT_FALSE(tools::base64urlDecode("ab+c"));   // standard alphabet
+    EXPECT_FALSE(tools::base64urlDecode("abc="));   // padding
+    EXPECT_FALSE(tools::base64urlDecode("a"));      // impossible length
+    EXPECT_FALSE(tools::base64urlDecode("AB"));     // non-zero left-over bits
+    EXPECT_EQ(tools::trim("\xE3\x80\x80 公司 \t"), "公司");
+    EXPECT_EQ(tools::utf8Length("公司ab"), 4u);
+    EXPECT_FALSE(tools::isValidUtf8("\xC0\xAF"));  // overlong "/"
+    EXPECT_FALSE(tools::isValidUtf8("\xED\xA0\x80"));  // surrogate
+}
+
+TEST(Migrations, SplitsStatementsAndPrefersDialectFiles) {
+    auto parts = storage::splitStatements("-- note\nCREATE TABLE a (x TEXT);\n\nINSERT INTO a VALUES ('1');\n");
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[1], "INSERT INTO a VALUES ('1')");
+    std::vector<storage::MigrationFile> files = {{"0001_a.sql", "A"},
+                                                 {"0002_b.sql", "B"},
+                                                 {"0002_b.postgresql.sql", "B-pg"},
+                                                 {"0003_c.sqlite.sql", "C-lite"}};
+    auto pg = storage::migrationsFor(storage::Dialect::Postgres, files);
+    ASSERT_EQ(pg.size(), 2u);
+    EXPECT_EQ(pg[1].sql, "B-pg");
+    auto lite = storage::migrationsFor(storage::Dialect::Sqlite, files);
+    ASSERT_EQ(lite.size(), 3u);
+    EXPECT_EQ(lite[1].sql, "B");
+    EXPECT_EQ(lite[2].sql, "C-lite");
+}
+
+TEST(Passwords, Argon2idVerifiesOnlyTheRightPassword) {
+    tools::PasswordHasher h(tools::PasswordCost::Minimal);
+    auto hash = h.hash("初始密码");
+    EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u);
+    EXPECT_TRUE(h.verify(hash, "初始密码"));
+    EXPECT_FALSE(h.verify(hash, "初始密码 "));
+    EXPECT_FALSE(h.verify("not a hash", "x"));
+}
+
+}  // namespace
+}  // namespace wb

@@ -1,0 +1,241 @@
+#include "support/test_service.h"
+
+#include <soci/postgresql/soci-postgresql.h>
+#include <soci/soci.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include "auth/logins_repository.h"
+#include "auth/registration.h"
+#include "auth/sessions.h"
+#include "storage/migrations.h"
+#include "storage/storage.h"
+#include "tools/crypto.h"
+#include "tools/jwe.h"
+#include "tools/password.h"
+
+#ifndef WB_TEST_FIXTURES
+#error "WB_TEST_FIXTURES must name the fixtures folder"
+#endif
+
+namespace wb::test {
+
+namespace fs = std::filesystem;
+
+std::string backendName(Backend b) { return b == Backend::Sqlite ? "SQLite" : "PostgreSQL"; }
+
+std::optional<std::string> postgresUrl() {
+    const char* v = std::getenv("WORKBENCH_TEST_POSTGRES");
+    if (!v || !*v) return std::nullopt;
+    return std::string(v);
+}
+
+bool requirePostgres() {
+    const char* v = std::getenv("WORKBENCH_REQUIRE_POSTGRES");
+    return v && std::string(v) == "1";
+}
+
+std::string fixturePath(const std::string& name) { return std::string(WB_TEST_FIXTURES) + "/" + name; }
+
+const tools::RsaKey& testKey() {
+    static const tools::RsaKey key = [] {
+        std::ifstream in(fixturePath("test-key.pem"));
+        std::stringstream s;
+        s << in.rdbuf();
+        auto k = tools::RsaKey::fromPem(s.str());
+        if (!k) throw std::runtime_error("tests/fixtures/test-key.pem does not parse");
+        return *k;
+    }();
+    return key;
+}
+
+namespace {
+// A fixed secret so the test key can be sealed before the App starts (it then skips key generation).
+const std::string kSecret(32, '\x5a');
+}  // namespace
+
+TestService::TestService(Backend backend, AppConfig config) : backend_(backend) {
+    dataDir_ = fs::temp_directory_path() / ("wb-test-" + tools::randomHex(8));
+    fs::create_directories(dataDir_);
+    {
+        std::ofstream out(dataDir_ / "secret.key", std::ios::binary);
+        out << kSecret;
+    }
+    if (backend == Backend::Postgres) {
+        auto base = postgresUrl();
+        if (!base) {
+            fs::remove_all(dataDir_);
+            throw std::runtime_error(requirePostgres() ? "WORKBENCH_TEST_POSTGRES is not set but WORKBENCH_REQUIRE_POSTGRES=1"
+                                                       : "skip: WORKBENCH_TEST_POSTGRES is not set");
+        }
+        schema_ = "t_" + tools::randomHex(8);
+        soci::session admin(soci::postgresql, *base);
+        admin << "SET client_min_messages TO WARNING";
+        admin << "CREATE SCHEMA " + schema_;
+        databaseUrl_ = *base + " options=-csearch_path=" + schema_;
+    }
+    config.dataDir = dataDir_;
+    config.databaseUrl = databaseUrl_;
+    config.poolSize = 4;
+    config.passwordCost = tools::PasswordCost::Minimal;
+    config.startBackgroundWork = false;
+    if (config.webRoot == fs::path("dist")) config.webRoot = dataDir_ / "web";
+
+    // Seal the committed test key into the fresh database, as a previous start would have.
+    {
+        storage::Storage s(storage::parseDatabaseUrl(databaseUrl_, dataDir_), 1);
+        storage::migrate(s);
+        tools::SecretBox box(kSecret);
+        auto sealed = box.seal(testKey().privatePem(), "jwe-private-key");
+        auto kid = testKey().thumbprint();
+        long long now = tools::nowMillis();
+        s.write([&](soci::session& sql) {
+            sql << "INSERT INTO jwe_keys (kid, private_key, created_at) VALUES (:k, :p, :t)", soci::use(kid),
+                soci::use(sealed), soci::use(now);
+        });
+    }
+    std::ostringstream announce;
+    config.announce = &announce;
+    app_ = std::make_unique<App>(config);
+    std::smatch m;
+    auto text = announce.str();
+    if (std::regex_search(text, m, std::regex("初始密码：(\\S+)"))) initialPassword_ = m[1];
+}
+
+TestService::~TestService() {
+    app_.reset();
+    std::error_code ec;
+    fs::remove_all(dataDir_, ec);
+    if (!schema_.empty()) {
+        try {
+            soci::session admin(soci::postgresql, *postgresUrl());
+            admin << "SET client_min_messages TO WARNING";
+            admin << "DROP SCHEMA " + schema_ + " CASCADE";
+        } catch (...) {
+        }
+    }
+}
+
+std::string TestService::encrypt(const nlohmann::json& body, std::optional<std::int64_t> iat,
+                                 std::optional<std::string> jti) {
+    return tools::encryptJwe(body.dump(), app_->keys().key(), app_->keys().kid(),
+                             iat.value_or(tools::nowMillis() / 1000), jti.value_or(tools::randomHex(16)));
+}
+
+Answer TestService::call(const Call& c) {
+    http::Request r;
+    r.method = c.method;
+    r.target = c.raw ? c.path : "/api/v1" + c.path;
+    auto q = r.target.find('?');
+    r.path = r.target.substr(0, q);
+    if (q != std::string::npos) r.query = r.target.substr(q + 1);
+    r.remoteAddress = "127.0.0.1";
+    r.headers["Host"] = "127.0.0.1:8686";
+    if (c.json) {
+        r.body = c.json->dump();
+        r.headers["Content-Type"] = "application/json";
+    } else if (c.encrypted) {
+        r.body = encrypt(*c.encrypted);
+        r.headers["Content-Type"] = "application/jose";
+    } else if (c.rawBody) {
+        r.body = *c.rawBody;
+        if (!c.contentType.empty()) r.headers["Content-Type"] = c.contentType;
+    }
+    if (!c.contentType.empty()) r.headers["Content-Type"] = c.contentType;
+    for (auto& [k, v] : c.headers) r.headers[k] = v;
+    if (!c.as.empty() && c.as != "anonymous") r.headers["Cookie"] = std::string(kSessionCookie) + "=" + cookieOf(c.as);
+    Answer a;
+    a.response = app_->handle(r);
+    a.status = a.response.status;
+    a.body = nlohmann::json::parse(a.response.body, nullptr, false);
+    if (a.body.is_discarded()) a.body = nullptr;
+    return a;
+}
+
+void TestService::signIn(const std::string& name, const std::string& username, const std::string& tenantId) {
+    auto token = app_->storage().write([&](soci::session& sql) {
+        auto login = repo::findLoginByUsername(sql, username);
+        if (!login) throw std::runtime_error("no login " + username);
+        std::string workspace = tenantId.empty() ? (isPlatformKind(login->kind) ? "" : login->tenantId) : tenantId;
+        return sessions::create(sql, SessionPolicy{}, login->id, workspace, "web", false, "test", "127.0.0.1").token;
+    });
+    cookies_[name] = token;
+}
+
+std::string TestService::cookieOf(const std::string& name) const {
+    auto it = cookies_.find(name);
+    if (it == cookies_.end()) throw std::runtime_error("identity " + name + " is not signed in");
+    return it->second;
+}
+
+void TestService::seedCast() {
+    tools::PasswordHasher hasher(tools::PasswordCost::Minimal);
+    auto hash = hasher.hash(kPassword);
+    app_->storage().write([&](soci::session& sql) {
+        auto addLogin = [&](const std::string& username, const std::string& kind, const std::string& tenant) {
+            Login l;
+            l.id = tools::newId();
+            l.username = username;
+            l.passwordHash = hash;
+            l.displayName = username;
+            l.kind = kind;
+            l.tenantId = tenant;
+            repo::insertLogin(sql, l);
+            return l.id;
+        };
+        auto addPlatformUser = [&](const std::string& username, std::set<std::string> keys) {
+            auto id = addLogin(username, loginKind::platformUser, "");
+            Role role{tools::newId(), username + "-role", "", true, std::move(keys)};
+            repo::insertPlatformRole(sql, role, 1);
+            repo::upsertMembership(sql, Membership{id, "", false, {role.id}});
+            return id;
+        };
+        auto admin = addLogin("platform_admin", loginKind::superAdmin, "");
+        repo::upsertMembership(sql, Membership{admin, "", true, {}});
+        tenantA = createTenantWithAdmin(sql, {"甲公司", "张三", "13800000000", "tenant_a_admin", hash}).tenantId;
+        tenantB = createTenantWithAdmin(sql, {"乙公司", "李四", "13900000000", "tenant_b_admin", hash}).tenantId;
+        tenantC = createTenantWithAdmin(sql, {"丙公司", "王五", "13700000000", "tenant_c_admin", hash}).tenantId;
+        repo::setTenantEnabled(sql, tenantC, false);
+        Role clerk{"clerk", "库管", "", true, {"account.view", "account.create", "platform.tenants.view"}};
+        repo::insertTenantRole(sql, tenantA, clerk, 1);
+        auto clerkId = addLogin("tenant_a_clerk", loginKind::employee, tenantA);
+        repo::upsertMembership(sql, Membership{clerkId, tenantA, false, {"clerk"}});
+        auto staff = addPlatformUser("platform_staff", {"platform.tenants.view"});
+        repo::upsertMembership(sql, Membership{staff, tenantA, false, {"clerk"}});
+        addPlatformUser("platform_support", {"platform.tenant.enter"});
+    });
+    signIn("platform_admin", "platform_admin");
+    signIn("initial_admin", "admin");
+    signIn("tenant_a_admin", "tenant_a_admin");
+    signIn("tenant_b_admin", "tenant_b_admin");
+    signIn("tenant_a_clerk", "tenant_a_clerk");
+    signIn("platform_staff", "platform_staff");
+    signIn("platform_support", "platform_support");
+}
+
+long long TestService::count(const std::string& table, const std::string& where) {
+    return app_->storage().read([&](soci::session& sql) {
+        long long n = 0;
+        sql << "SELECT COUNT(*) FROM " + table + (where.empty() ? "" : " WHERE " + where), soci::into(n);
+        return n;
+    });
+}
+
+std::string TestService::scalar(const std::string& query) {
+    return app_->storage().read([&](soci::session& sql) {
+        std::string v;
+        soci::indicator ind;
+        sql << query, soci::into(v, ind);
+        return ind == soci::i_ok ? v : std::string();
+    });
+}
+
+void TestService::exec(const std::string& statement) {
+    app_->storage().write([&](soci::session& sql) { sql << statement; });
+}
+
+}  // namespace wb::test
