@@ -1,5 +1,6 @@
 // Renders one 500-row page of the data table in headless Chromium and prints the time until the rows are painted
-// and the time of a header sort. Usage: node bench/table-render.mjs [rows] [runs]
+// and the time of a header sort, then scrolls through the page and reports the frame times.
+// Usage: node bench/table-render.mjs [rows] [runs]
 import { existsSync, mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -43,15 +44,25 @@ try {
 
   const paints = []
   const sorts = []
+  const frames = []
+  let inDocument = 0
   for (let i = 0; i < runs; i++) {
     paints.push(await page.evaluate((n) => window.tableBench.mount(n), rows))
+    inDocument = await page.evaluate(() => window.tableBench.rendered())
     sorts.push(await page.evaluate(() => window.tableBench.sort('游戏')))
+    frames.push(...(await page.evaluate(() => window.tableBench.scroll(300))))
     await page.evaluate(() => window.tableBench.unmount())
   }
-  const fmt = (values) => `median ${median(values).toFixed(1)} ms (min ${Math.min(...values).toFixed(1)}, max ${Math.max(...values).toFixed(1)})`
-  console.log(`table-render: ${rows} rows, ${runs} runs, ${executablePath}`)
+  const fmt = (values) =>
+    `median ${median(values).toFixed(1)} ms (min ${Math.min(...values).toFixed(1)}, max ${Math.max(...values).toFixed(1)})`
+  console.log(`table-render: ${rows} rows on one page (${inDocument} in the document), ${runs} runs, ${executablePath}`)
   console.log(`  first paint of the rows: ${fmt(paints)}`)
   console.log(`  sort by a column:        ${fmt(sorts)}`)
+  const sorted = [...frames].sort((a, b) => a - b)
+  const p95 = sorted[Math.floor(sorted.length * 0.95)]
+  console.log(
+    `  scrolling 300 px a frame: ${frames.length} frames, ${fmt(frames)}, 95th percentile ${p95.toFixed(1)} ms`,
+  )
 } finally {
   await browser.close()
   await server.close()

@@ -11,7 +11,7 @@ export interface Activity {
   gap: number
 }
 
-const MEMBERS = ['林夏', '阿泽', '小柚', '老周', '苏禾', '江屿']
+export const MEMBERS = ['林夏', '阿泽', '小柚', '老周', '苏禾', '江屿']
 const GAMES = ['云岚剑域', '星海远征', '霜火纪元', '幻境之约', '青鸾问道', '逐光者']
 
 const TEMPLATES: readonly { kind: ActivityKind; text: (game: string, n: number) => string }[] = [
@@ -19,10 +19,10 @@ const TEMPLATES: readonly { kind: ActivityKind; text: (game: string, n: number) 
   { kind: 'listing', text: (game, n) => `上架「${game}」· ${n} 区精品号` },
   { kind: 'sale', text: (game, n) => `成交「${game}」账号，¥${n * 37 + 168}` },
   { kind: 'after-sale', text: (game) => `处理完成「${game}」售后单` },
-  { kind: 'price', text: (game, n) => `为「${game}」${n} 个在售账号智能调价` },
+  { kind: 'price', text: (game, n) => `智能调价「${game}」${n} 个账号` },
   { kind: 'listing', text: (game) => `审核通过「${game}」上架申请` },
   { kind: 'stock', text: (game) => `补全了「${game}」账号截图` },
-  { kind: 'sale', text: (game, n) => `完成「${game}」订单结算 ¥${n * 52 + 299}` },
+  { kind: 'sale', text: (game, n) => `结算「${game}」订单 ¥${n * 52 + 299}` },
 ]
 
 export const KIND_LABELS: Readonly<Record<ActivityKind, string>> = {

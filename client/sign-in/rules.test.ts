@@ -5,6 +5,8 @@ import {
   firstRegistrationProblem,
   PHONE_PATTERN,
   registrationRequest,
+  SIGN_IN_HELP,
+  signInHelpText,
   signInMessage,
   USERNAME_PATTERN,
   utf8ByteCount,
@@ -182,5 +184,22 @@ describe('credential change: each field its own message', () => {
       confirmation: '',
       ...expected,
     })
+  })
+})
+
+describe('sign-in help text', () => {
+  it.each([
+    [[], SIGN_IN_HELP],
+    [[{ label: '电话', value: '400-800-1234' }], `${SIGN_IN_HELP}（电话 400-800-1234）`],
+    [
+      [
+        { label: '电话', value: '400-800-1234' },
+        { label: '微信', value: 'cx_kf' },
+        { label: '服务时间', value: '9:00–21:00' },
+      ],
+      `${SIGN_IN_HELP}（电话 400-800-1234，微信 cx_kf，服务时间 9:00–21:00）`,
+    ],
+  ])('%j', (contacts, text) => {
+    expect(signInHelpText(contacts)).toBe(text)
   })
 })

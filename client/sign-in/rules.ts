@@ -120,3 +120,11 @@ export function credentialMessages(form: CredentialForm, initialUsername: string
 
 export const hasMessages = (messages: Record<string, string>): boolean =>
   Object.values(messages).some((message) => message !== '')
+
+export const SIGN_IN_HELP = '首次登录请联系管理员获取账号；忘记密码或需要开通账号时，请联系所属租户或平台'
+
+/** The sign-in help text, followed by the platform's contacts in full-width brackets when it has any. */
+export function signInHelpText(contacts: readonly { label: string; value: string }[]): string {
+  if (contacts.length === 0) return SIGN_IN_HELP
+  return `${SIGN_IN_HELP}（${contacts.map(({ label, value }) => `${label} ${value}`).join('，')}）`
+}

@@ -4,7 +4,7 @@ import { mkdirSync } from 'node:fs'
 import { createServer as createNetServer } from 'node:net'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { expect, type Browser, type Page } from '@playwright/test'
+import { expect, type Browser, type Locator, type Page } from '@playwright/test'
 import { createServer, type ViteDevServer } from 'vite'
 import { startService, type Service } from '../support/service'
 
@@ -51,18 +51,34 @@ export async function openSignedIn(
   bench: LayoutBench,
   login: { username: string; password: string },
   path = '/',
+  prepare?: (page: Page) => Promise<unknown>,
 ): Promise<Page> {
-  const context = await browser.newContext({ locale: 'zh-CN', timezoneId: 'Asia/Shanghai', viewport: { width: 1440, height: 900 } })
+  const context = await browser.newContext({
+    locale: 'zh-CN',
+    timezoneId: 'Asia/Shanghai',
+    viewport: { width: 1440, height: 900 },
+  })
   const page = await context.newPage()
   if (process.env.LAYOUT_DEBUG) {
     page.on('console', (message) => console.log('[page]', message.type(), message.text()))
-    page.on('response', (response) => response.status() >= 400 && console.log('[page]', response.status(), response.url()))
+    page.on(
+      'response',
+      (response) => response.status() >= 400 && console.log('[page]', response.status(), response.url()),
+    )
   }
+  await prepare?.(page)
   await page.goto(`${bench.url}/login`)
   await page.evaluate(({ username, password }) => window.layoutPage.signIn(username, password), login)
   await page.goto(`${bench.url}${path}`)
   await expect(page.getByRole('navigation', { name: '侧边栏' })).toBeVisible()
   return page
+}
+
+/** A real mouse click at the element's place: Playwright's own click would first scroll the window. */
+export async function clickInPlace(locator: Locator): Promise<void> {
+  const box = await locator.boundingBox()
+  if (!box) throw new Error('element is not shown')
+  await locator.page().mouse.click(box.x + box.width / 2, box.y + box.height / 2)
 }
 
 export async function screenshot(page: Page, name: string): Promise<void> {

@@ -20,7 +20,8 @@ test('first sign-in: initial credentials → credential change → platform work
 }) => {
   const { username: initialName, password: initialPassword } = service.initial
   // A name that differs only in letter case counts as different; eight Chinese characters are 24 bytes.
-  const newName = initialName.charAt(0).toUpperCase() + initialName.slice(1) + '.ops'
+  const newName = initialName.charAt(0).toUpperCase() + initialName.slice(1)
+  expect(newName).not.toBe(initialName)
   const newPassword = '澄星号商管理密码'
 
   // "退出登录" leaves the page without changing anything.

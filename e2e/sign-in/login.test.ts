@@ -104,9 +104,21 @@ test.describe('the form', () => {
     )
   })
 
-  test('wrong credentials: the service message as a toast, the password cleared, the name kept', async ({ page }) => {
+  test('wrong credentials: "正在验证…" while it runs, then the service message as a toast, the password cleared, the name kept', async ({
+    page,
+  }) => {
+    let release = () => {}
+    const held = new Promise<void>((done) => (release = done))
+    await page.route('**/api/v1/auth/login', async (route) => {
+      await held
+      await route.continue()
+    })
     await openLogin(page, service)
     await submitSignIn(page, 'dealer01', 'not-the-password')
+    const busy = page.getByRole('button', { name: '正在验证…' })
+    await expect(busy).toBeDisabled()
+    await expect(busy).toHaveAttribute('aria-busy', 'true')
+    release()
     await expect(page.getByRole('button', { name: '登录', exact: true })).toBeEnabled()
     await expect(page.locator('[data-sonner-toast]').first()).toContainText(/[\u3400-\u9fff]/)
     await expect(page).toHaveURL(/\/login$/)
@@ -114,8 +126,11 @@ test.describe('the form', () => {
     await expect(page.getByRole('combobox', { name: '登录账号' })).toHaveValue('dealer01')
   })
 
-  test('registration closed: no registration link', async ({ page }) => {
+  test('registration closed: no registration link; the panels are drag handles of the desktop window', async ({
+    page,
+  }) => {
     await openLogin(page, service)
+    await expect(page.getByRole('main')).toHaveAttribute('data-drag-region', '')
     await expect(page.getByText('服务连接正常')).toBeVisible()
     await expect(page.getByRole('link', { name: '没有账号？免费注册' })).toHaveCount(0)
     await screenshot(page, 'sign-in')

@@ -74,7 +74,15 @@ test('registration open: one message at a time, then the new administrator is in
 
   await fields.confirmation.fill('星河账号管理密码')
   await expect(alert).toHaveCount(0)
+  let release = () => {}
+  const held = new Promise<void>((done) => (release = done))
+  await page.route('**/api/v1/public/register', async (route) => {
+    await held
+    await route.continue()
+  })
   await submit.click()
+  await expect(page.getByRole('button', { name: '正在注册…' })).toBeDisabled()
+  release()
   await expect(page.getByText('注册成功，正在进入工作台')).toBeVisible()
   await page.waitForURL((url) => url.pathname !== '/register')
 

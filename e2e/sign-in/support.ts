@@ -72,8 +72,10 @@ export async function currentIdentity(page: Page): Promise<{ status: number; bod
   })
 }
 
+/** Saves the page as it looks now; the backdrop's motion is switched off so that the picture is steady. */
 export async function screenshot(page: Page, name: string): Promise<void> {
   mkdirSync(SCREENSHOTS, { recursive: true })
+  await page.emulateMedia({ reducedMotion: 'reduce' })
   await page.screenshot({ path: join(SCREENSHOTS, `${name}.png`) })
 }
 

@@ -20,8 +20,13 @@ export interface Service {
   admin(...args: string[]): Promise<string>
   /** Everything the service printed so far (standard output and error). */
   output(): string
+  /** Stops the service and removes its data folder. */
   stop(): Promise<void>
+  /** Stops the process and starts it again on the same port and data. */
   restart(): Promise<void>
+  /** Stops the process but keeps its data, so `resume()` can bring the same service back (an outage). */
+  halt(): Promise<void>
+  resume(): Promise<void>
 }
 
 function freePort(): Promise<number> {
@@ -103,5 +108,7 @@ export async function startService(options: { extraArgs?: string[] } = {}): Prom
       await stop()
       await launch()
     },
+    halt: stop,
+    resume: launch,
   }
 }

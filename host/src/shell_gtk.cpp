@@ -24,6 +24,16 @@ extern const std::string_view drag_handles;
 extern const std::string_view link_interception;
 }  // namespace page_scripts
 
+namespace compat {
+// WebKitGTK 2.50 (GTK 3): with accelerated compositing, a page laid out while its window was never mapped
+// stays blank when the window is shown a while later (seen under Xvfb with Mesa's software GL). The window
+// starts hidden by design, so compositing is off. Remove when a window shown 2 s after load renders with the
+// default policy (host/tests: the display tests compare a screenshot against a blank window).
+void configure_rendering(WebKitSettings* settings) {
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+}  // namespace compat
+
 namespace {
 
 constexpr gsize kMaxForwardBody = 64u * 1024 * 1024;
@@ -78,6 +88,7 @@ class GtkShell final : public Shell, public WindowPort, public SystemPort {
     webkit_settings_set_enable_developer_extras(settings, ctx_.settings->developer_extras);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, ctx_.settings->developer_extras);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    compat::configure_rendering(settings);
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_, "user-content-manager", ucm_,
                                          "settings", settings, nullptr));
     g_object_unref(settings);

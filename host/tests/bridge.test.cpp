@@ -170,7 +170,7 @@ TEST_F(BridgeTest, EveryCommandSurvivesBadArguments) {
   const json bad[] = {json::object(),
                       {{"width", "800"}, {"height", nullptr}, {"value", "yes"}, {"url", 5}, {"rid", "1"}},
                       {{"width", -5}, {"height", 1e12}, {"x", 1e300}, {"rid", -1}, {"event", ""}},
-                      {{"url", std::string(100000, 'a')}, {"path", std::string(100000, '/')},
+                      {{"url", std::string(70000, 'a')}, {"path", std::string(70000, '/')},
                        {"event", std::string(1000, 'e')}, {"paths", json::array({1, 2})}, {"rgba", "x"}}};
   for (const auto& name : host::allow_list()) {
     if (name == "process.restart") continue;  // takes no arguments; covered below

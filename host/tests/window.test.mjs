@@ -3,7 +3,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { createServer } from 'node:http'
-import { spawn } from 'node:child_process'
+import { execFileSync, spawn } from 'node:child_process'
 import { existsSync, readFileSync, readdirSync, mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -294,5 +294,68 @@ test('downloads started by the page land in the downloads folder without overwri
     await save()
     assert.deepEqual(await waitFiles(2), ['库存导出 (1).csv', '库存导出.csv'])
     assert.equal(readFileSync(join(folder, '库存导出.csv'), 'utf8'), '编号,价格\n1,2.00\n')
+  })
+})
+
+test('drag handles: a press on a marked element moves the window, a double click toggles maximize', async () => {
+  await withProbe(async (probe) => {
+    await apply(probe, workspace.slice(0, 3))
+    await probe.invoke('window.setSize', { width: 900, height: 600 })
+    await probe.invoke('window.show')
+    await probe.waitWindow((r) => r.mapped && r.width === 900)
+    await probe.js(`
+      document.body.innerHTML = ''
+      document.body.style.margin = '0'
+      const bar = document.createElement('div')
+      bar.setAttribute('data-drag-region', '')
+      bar.style.cssText = 'position:fixed;top:0;left:0;right:0;height:60px;background:#ddd'
+      const inner = document.createElement('span')
+      inner.textContent = '标题'
+      inner.style.cssText = 'position:absolute;left:300px;top:10px;width:100px;height:40px'
+      const button = document.createElement('button')
+      button.textContent = '按钮'
+      button.setAttribute('data-drag-region', '')
+      button.style.cssText = 'position:absolute;left:500px;top:10px;width:100px;height:40px'
+      bar.append(inner, button)
+      document.body.appendChild(bar)
+      return null`)
+    const dblclick = (selector) =>
+      probe.js(`document.querySelector(${JSON.stringify(selector)}).dispatchEvent(new MouseEvent('dblclick', { bubbles: true, button: 0, detail: 2 })); await new Promise((r) => setTimeout(r, 400)); return null`)
+    await dblclick('[data-drag-region] span')
+    assert.equal((await probe.window()).maximized, false, 'a double click on a child of the handle toggled')
+    await dblclick('button')
+    assert.equal((await probe.window()).maximized, false, 'a double click on a button toggled')
+    await dblclick('div[data-drag-region]')
+    assert.equal((await probe.waitWindow((r) => r.maximized)).maximized, true)
+    await dblclick('div[data-drag-region]')
+    assert.equal((await probe.waitWindow((r) => !r.maximized)).maximized, false)
+
+    // A real press and move on the handle drags the window along.
+    const start = await probe.waitWindow((r) => !r.maximized && r.width === 900)
+    const xdo = (...args) => execFileSync('xdotool', args.map(String))
+    // Screen coordinates: 150 px in, just below the title bar and inside the 60 px handle.
+    const [x0, y0] = [start.x + 150, start.y + 50]
+    xdo('mousemove', x0, y0)
+    xdo('mousedown', 1)
+    for (let step = 1; step <= 5; step++) {
+      xdo('mousemove', x0 + step * 20, y0 + step * 10)
+      await sleep(50)
+    }
+    xdo('mouseup', 1)
+    const moved = await probe.waitWindow((r) => r.x !== start.x || r.y !== start.y, { timeout: 3000 })
+    assert.ok(Math.abs(moved.x - start.x - 100) <= 30 && Math.abs(moved.y - start.y - 50) <= 30, `window moved from ${start.x},${start.y} to ${moved.x},${moved.y}`)
+  })
+})
+
+test('a window shown well after the page loaded draws the page', async () => {
+  await withProbe(async (probe) => {
+    await sleep(1500)
+    await probe.invoke('window.show')
+    const w = await probe.waitWindow((r) => r.mapped)
+    await sleep(1000)
+    // Count the colours inside the window below its title bar: a blank view has one or two.
+    const crop = `${w.width}x${w.height - 40}+${w.x}+${w.y + 40}`
+    const colours = Number(execFileSync('sh', ['-c', `import -window root -crop ${crop} png:- | convert - -format %k info:`]).toString())
+    assert.ok(colours > 8, `the window shows ${colours} colours: the page was not drawn`)
   })
 })

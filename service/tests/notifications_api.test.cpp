@@ -80,10 +80,13 @@ std::vector<Row> rows() {
                                 .content = json{{"type", "doc"}, {"content", json::array()}}});
                      addNotice(s, "tenant_a_admin", s.tenantA,
                                {.title = "导入模板已更新", .body = "王者荣耀模板", .kind = "import-template", .minutesAgo = 5});
+                     addNotice(s, "tenant_a_admin", s.tenantA,
+                               {.title = "周报", .content = json("<p>本周售出 <b>3</b> 个</p>"), .minutesAgo = 10});
                  },
                  get("/notifications", "tenant_a_admin"), 200, "", [](TestService&, const Answer& a) {
-                     ASSERT_EQ(a.body["items"].size(), 2u);
+                     ASSERT_EQ(a.body["items"].size(), 3u);
                      auto report = a.body["items"][0], import = a.body["items"][1];
+                     EXPECT_EQ(a.body["items"][2]["content"], "<p>本周售出 <b>3</b> 个</p>");  // HTML passes as text
                      EXPECT_EQ(report["kind"], "report");
                      EXPECT_EQ(report["reportType"], "daily");
                      EXPECT_EQ(report["reportName"], "经营日报");

@@ -1,6 +1,6 @@
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { accessibilityProblems } from '../testing/axe'
 import DialogHost from './DialogHost.vue'
 import { confirm, confirmDelete } from './confirm'
@@ -9,9 +9,6 @@ import { usePendingOperations } from './pending'
 import { useDialogSubmission } from './submission'
 
 beforeEach(() => setActivePinia(createPinia()))
-afterEach(() => {
-  document.body.innerHTML = ''
-})
 
 function host() {
   return mount(DialogHost, { attachTo: document.body })

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { defineComponent, h, nextTick } from 'vue'
+import { accessibilityProblems } from '../testing/axe'
 import FilterBar from './FilterBar.vue'
 import { filterSchames, type FilterController } from './controller'
 import type { FilterOption, FilterSchema } from './types'
@@ -167,6 +168,7 @@ describe('editors', () => {
     const { controller } = mountBar()
     chip('报价').click()
     const dialog = await popup()
+    expect(await accessibilityProblems(dialog)).toEqual([])
     const [start, end] = [...dialog.querySelectorAll<HTMLInputElement>('input')]
     expect(start.getAttribute('aria-label')).toBe('最低报价')
 
@@ -339,6 +341,7 @@ describe('the filter sheet', () => {
     expect(sheet.querySelector('button[aria-label="账号标签：选项1"]')).not.toBeNull()
     expect(sheet.querySelector('button[aria-label="收号渠道：不限"]')).not.toBeNull()
     expect(byText('button', '查看 42 个结果')).toBeDefined()
+    expect(await accessibilityProblems(sheet)).toEqual([])
 
     const search = sheet.querySelector<HTMLInputElement>('input[aria-label="搜索条件名"]')!
     search.value = '不存在'

@@ -2,6 +2,7 @@ import { mount } from '@vue/test-utils'
 import { TooltipProvider } from 'reka-ui'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h, nextTick } from 'vue'
+import ChangeBadge from './ChangeBadge.vue'
 import FailureDetails from './FailureDetails.vue'
 import MetricStrip from './MetricStrip.vue'
 import PageContainer from './PageContainer.vue'
@@ -141,5 +142,29 @@ describe('FailureDetails', () => {
 
   it('shows nothing without failures', () => {
     expect(mount(FailureDetails, { props: { failures: [] } }).html()).toBe('<!--v-if-->')
+  })
+})
+
+describe('ChangeBadge', () => {
+  it.each([
+    [{ current: 120, previous: 100, kind: 'money' }, '+20.0%', 'green', 'lucide-arrow-up'],
+    [{ current: 120, previous: 100, kind: 'money', inverse: true }, '+20.0%', 'pink', 'lucide-arrow-up'],
+    [{ current: 0.1, previous: 0.2, kind: 'rate' }, '-10.00 个百分点', 'pink', 'lucide-arrow-down'],
+    [{ current: 5, previous: 5, kind: 'count' }, '+0.0%', 'grey', undefined],
+  ])('%o reads %s in %s', (props, text, tone, arrow) => {
+    const wrapper = mount(ChangeBadge, { props: props as never })
+    expect(wrapper.text()).toBe(text)
+    expect(wrapper.classes()).toContain(`bg-tone-${tone}-bg`)
+    const icon = wrapper.find('svg')
+    if (arrow) expect(icon.classes()).toContain(arrow)
+    else expect(icon.exists()).toBe(false)
+  })
+
+  it('shows nothing against a previous value of 0', () => {
+    expect(
+      mount(ChangeBadge, { props: { current: 5, previous: 0, kind: 'count' } })
+        .find('span')
+        .exists(),
+    ).toBe(false)
   })
 })

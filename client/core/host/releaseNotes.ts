@@ -41,7 +41,7 @@ export function parseReleaseNotes(body: string | null | undefined): ReleaseSecti
       current = { title: '', tone: KIT_TONE.muted, items: [] }
       sections.push(current)
     }
-    const item = line.replace(/^[-*] /, '').trim()
+    const item = raw.trimStart().replace(/^[-*] /, '').trim()
     if (item) current.items.push(item)
   }
   return sections.filter((s) => s.items.length > 0)

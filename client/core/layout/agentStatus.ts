@@ -3,7 +3,6 @@ import { ref, shallowRef, watch, onScopeDispose, type Ref, type ShallowRef } fro
 import type { AgentStatus } from './api'
 
 export const AGENT_POLL_MS = 10_000
-export const AGENT_LAUNCH_URL = 'vivavor://open'
 
 export type AgentTone = 'online' | 'warning' | 'idle'
 

@@ -1,7 +1,9 @@
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
+import { effectScope, nextTick, ref } from 'vue'
 import { menuTree } from '@/core/router/access'
 import { MENU_NODES } from '@/core/router/menus'
 import { buildNativeMenu, type NativeMenuEntry, type NativeMenuState } from './nativeMenu'
+import { useNativeMenuSync, type NativeMenuHost } from './nativeMenuSync'
 
 /** A compact picture of a menu: texts, "—" for separators, "(off)" for disabled entries, nested lists. */
 function outline(entries: NativeMenuEntry[]): unknown[] {
@@ -146,5 +148,38 @@ describe('native application menu', () => {
       { 编辑: ['撤销', '重做', '—', '剪切', '拷贝', '粘贴', '全选'] },
       { 窗口: ['最小化', '缩放', '—', '全部置于顶层'] },
     ])
+  })
+})
+
+describe('native menu sync', () => {
+  it('builds at most once per 100 ms, installs only the newest build and releases the previous menu', async () => {
+    vi.useFakeTimers()
+    try {
+      const events: string[] = []
+      let made = 0
+      const host: NativeMenuHost = {
+        create: async () => `menu-${++made}`,
+        install: async (handle) => void events.push(`install ${handle}`),
+        release: async (handle) => void events.push(`release ${handle}`),
+      }
+      const state = ref<NativeMenuState>({ ...tenantState, pending: false })
+      const scope = effectScope()
+      scope.run(() => useNativeMenuSync({ host, state: () => state.value, act: () => undefined }))
+      state.value = { ...state.value, pending: true }
+      await nextTick()
+      state.value = { ...state.value, pending: false }
+      await nextTick()
+      await vi.advanceTimersByTimeAsync(100)
+      expect(events).toEqual(['install menu-1'])
+      state.value = { ...state.value, switchBlocked: true }
+      await nextTick()
+      await vi.advanceTimersByTimeAsync(100)
+      expect(events).toEqual(['install menu-1', 'install menu-2', 'release menu-1'])
+      scope.stop()
+      await vi.advanceTimersByTimeAsync(0)
+      expect(events.slice(-2)).toEqual(['install menu-3', 'release menu-2'])
+    } finally {
+      vi.useRealTimers()
+    }
   })
 })

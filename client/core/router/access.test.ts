@@ -124,6 +124,13 @@ describe('home path', () => {
     expect(homePath(tenant(['dashboard.view']), { ready: false, visible: [] }, registry)).toBe('/no-access')
   })
 
+  it('does not offer /account-entry before its page exists', () => {
+    const identity = tenant(['account.create'])
+    const pages = fullRegistry(['account-entry'])
+    expect(pathAllowed(identity, '/account-entry', built(identity, pages), pages)).toBe(false)
+    expect(homePath(identity, built(identity, pages), pages)).toBe('/no-access')
+  })
+
   it('skips a hub tab whose page does not exist yet', () => {
     const identity = tenant(['company.view'])
     const pages = fullRegistry(['company-profile'])

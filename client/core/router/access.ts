@@ -120,7 +120,9 @@ function hubTabExists(tab: HubTab, kind: WorkspaceKind, registry: PageRegistry):
 
 export function pathAllowed(identity: Identity, path: string, menus: MenuState, registry: PageRegistry): boolean {
   const kind = workspaceKind(identity)
-  if (path === ACCOUNT_ENTRY_PATH) return kind === 'tenant' && can(identity, 'account.create')
+  if (path === ACCOUNT_ENTRY_PATH) {
+    return kind === 'tenant' && can(identity, 'account.create') && hasPage(registry, 'account-entry')
+  }
   const hubTab = hubTabFor(path)
   if (hubTab) return hubTabExists(hubTab.tab, kind, registry)
   return menus.ready && menus.visible.some((node) => node.type === 'item' && node.path === path)

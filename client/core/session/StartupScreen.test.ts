@@ -90,8 +90,19 @@ describe('the error screen', () => {
 
     await vi.advanceTimersByTimeAsync(3000)
     expect(reads()).toBe(2)
+
+    // a retry that takes its time keeps the error screen up (no flicker back to the loader)
+    let fail: () => void = () => undefined
+    b.service.routes['GET /auth/me'] = () =>
+      new Promise<Response>((_resolve, reject) => (fail = () => reject(new TypeError('down'))))
     await vi.advanceTimersByTimeAsync(3000)
     expect(reads()).toBe(3)
+    expect(b.startup.state.phase).toBe('loading')
+    expect(wrapper.find('[role="alert"]').exists()).toBe(true)
+    expect(wrapper.find('[role="status"]').exists()).toBe(false)
+    fail()
+    await vi.advanceTimersByTimeAsync(0)
+    expect(b.startup.state.phase).toBe('error')
 
     b.service.routes['GET /auth/me'] = () => json(clerk)
     await vi.advanceTimersByTimeAsync(3000)

@@ -1,6 +1,9 @@
 import { describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
-import { defineComponent, h, KeepAlive, nextTick, ref } from 'vue'
+import { computed, defineComponent, h, KeepAlive, nextTick, provide, ref, type Component } from 'vue'
+import type { RouteLocationNormalizedLoaded } from 'vue-router'
+import { keptPageKey } from '@/core/layout/keptPage'
+import { accessibilityProblems } from '../testing/axe'
 import DataTable from './DataTable.vue'
 import type { FetchResult, PageState, QueryParams, SelectionState, TableColumn } from './types'
 
@@ -282,30 +285,52 @@ describe('server-paged fetching', () => {
 })
 
 describe('a table on a kept page', () => {
-  it('makes no request while hidden and clears and refetches when shown again', async () => {
-    let counter = 0
-    const fetcher = vi.fn(async () => ({ items: accounts(1, ++counter * 10), total: 1 }))
-    const Page = defineComponent({
-      setup: () => () => h(DataTable<Account>, { columns, rowKey, api: fetcher, paginationMode: 'server' }),
-    })
-    const Other = defineComponent({ setup: () => () => h('p', '别的页面') })
-    const Host = defineComponent({
-      props: { showTable: Boolean },
-      setup: (props) => () => h(KeepAlive, null, [props.showTable ? h(Page, { key: 'p' }) : h(Other, { key: 'o' })]),
-    })
-    const wrapper = mount(Host, { props: { showTable: true } })
-    await flushPromises()
-    expect(fetcher).toHaveBeenCalledTimes(1)
-    expect(bodyTexts(wrapper)).toEqual(['NO-10|10'])
+  const Other = defineComponent({ setup: () => () => h('p', '别的页面') })
+  // The layout keeps pages alive behind v-show and tells them through the kept-page context; KeepAlive is the other way.
+  const hosts = {
+    'the layout': (page: Component) =>
+      defineComponent({
+        props: { showTable: Boolean },
+        setup(props) {
+          const active = computed(() => props.showTable)
+          provide(keptPageKey, { active, route: {} as RouteLocationNormalizedLoaded })
+          return () => h('div', [h(page)])
+        },
+      }),
+    KeepAlive: (page: Component) =>
+      defineComponent({
+        props: { showTable: Boolean },
+        setup: (props) => () => h(KeepAlive, null, [props.showTable ? h(page, { key: 'p' }) : h(Other, { key: 'o' })]),
+      }),
+  }
 
-    await wrapper.setProps({ showTable: false })
-    await flushPromises()
-    await wrapper.setProps({ showTable: true })
-    expect(bodyTexts(wrapper)).not.toContain('NO-10|10')
-    await flushPromises()
-    expect(fetcher).toHaveBeenCalledTimes(2)
-    expect(bodyTexts(wrapper)).toEqual(['NO-20|20'])
-  })
+  it.each(Object.keys(hosts) as (keyof typeof hosts)[])(
+    'behind %s it makes no request while hidden and clears and refetches when shown again',
+    async (kind) => {
+      let counter = 0
+      const fetcher = vi.fn(async () => ({ items: accounts(1, ++counter * 10), total: 1 }))
+      const params = ref<QueryParams>({})
+      const Page = defineComponent({
+        setup: () => () =>
+          h(DataTable<Account>, { columns, rowKey, api: fetcher, paginationMode: 'server', params: params.value }),
+      })
+      const wrapper = mount(hosts[kind](Page), { props: { showTable: true } })
+      await flushPromises()
+      expect(fetcher).toHaveBeenCalledTimes(1)
+      expect(bodyTexts(wrapper)).toEqual(['NO-10|10'])
+
+      await wrapper.setProps({ showTable: false })
+      params.value = { q: '后台改的' }
+      await flushPromises()
+      expect(fetcher).toHaveBeenCalledTimes(1)
+
+      await wrapper.setProps({ showTable: true })
+      expect(bodyTexts(wrapper)).not.toContain('NO-10|10')
+      await flushPromises()
+      expect(fetcher).toHaveBeenCalledTimes(2)
+      expect(bodyTexts(wrapper)).toEqual(['NO-20|20'])
+    },
+  )
 })
 
 describe('the pager', () => {
@@ -359,8 +384,9 @@ describe('selection', () => {
   const header = (wrapper: VueWrapper) => wrapper.get('input[aria-label="全选当前页"]').element as HTMLInputElement
 
   it('labels row checkboxes, disables rejected rows and shows the header as indeterminate or on', async () => {
-    const wrapper = selectable()
+    const wrapper = selectable({}, document.body)
     expect(wrapper.get('input[aria-label="选择NO-1"]').attributes('disabled')).toBeDefined()
+    expect(await accessibilityProblems(wrapper.element)).toEqual([])
     await wrapper.get('input[aria-label="选择NO-0"]').setValue(true)
     expect(wrapper.props('selection')).toEqual({ a0: true })
     expect(header(wrapper).indeterminate).toBe(true)
@@ -430,6 +456,32 @@ describe('selection', () => {
     await flushPromises()
     expect(wrapper.props('selection')).toEqual({ a2: true })
     expect(wrapper.emitted('selectionError')?.[0]).toEqual([refusal])
+  })
+})
+
+describe('a long page', () => {
+  it('keeps only a slice of the rows in the document while selection and the count cover the whole page', async () => {
+    // happy-dom lays nothing out; give every box the height of a screen so the table has a view to fill.
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(800)
+    const wrapper = mount(DataTable<Account>, {
+      props: {
+        columns,
+        rowKey,
+        rowLabel,
+        selectable: true,
+        data: accounts(500),
+        page: { pageIndex: 0, pageSize: 500 },
+        'onUpdate:selection': (next: SelectionState) => wrapper.setProps({ selection: next }),
+      },
+    })
+    await flushPromises()
+    const rendered = wrapper.findAll('tbody tr[data-index]')
+    expect(rendered.length).toBeGreaterThan(0)
+    expect(rendered.length).toBeLessThan(100)
+    expect(wrapper.get('table').attributes('aria-rowcount')).toBe('501')
+    expect(rendered[0].attributes('aria-rowindex')).toBe('2')
+    await wrapper.get('input[aria-label="全选当前页"]').trigger('change')
+    expect(Object.keys(wrapper.props('selection') ?? {})).toHaveLength(500)
   })
 })
 

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { nextTick, ref } from 'vue'
+import { accessibilityProblems } from '../testing/axe'
 import ColumnSettingsPopover from './ColumnSettingsPopover.vue'
 import { hiddenColumnsKey, readHiddenColumns, useColumnVisibility, type VisibilityOwner } from './columnVisibility'
 
@@ -83,6 +84,7 @@ describe('ColumnSettingsPopover', () => {
       return found
     })
     expect(dialog.querySelector('h3')?.textContent).toBe('表头设置')
+    expect(await accessibilityProblems(dialog)).toEqual([])
     const boxes = [...dialog.querySelectorAll<HTMLInputElement>('input[type="checkbox"]')]
     expect(boxes.map((box) => [box.parentElement?.textContent?.trim(), box.checked])).toEqual([
       ['游戏', true],

@@ -28,6 +28,8 @@ export { default as AlertDialogContent } from './AlertDialogContent.vue'
 
 export { DialogRoot as Sheet, DialogTrigger as SheetTrigger, DialogClose as SheetClose } from 'reka-ui'
 export { default as SheetContent } from './SheetContent.vue'
+export { default as SheetTitle } from './DialogTitle.vue'
+export { default as SheetDescription } from './DialogDescription.vue'
 
 export { PopoverRoot as Popover, PopoverTrigger, PopoverAnchor, PopoverClose } from 'reka-ui'
 export { default as PopoverContent } from './PopoverContent.vue'

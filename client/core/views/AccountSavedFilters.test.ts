@@ -4,6 +4,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { defineComponent, h, nextTick, reactive } from 'vue'
 import { VueDraggable } from 'vue-draggable-plus'
 import { DialogHost } from '@/core/dialogs'
+import { accessibilityProblems } from '../testing/axe'
 import AccountSavedFilters from './AccountSavedFilters.vue'
 import type { SavedView } from './types'
 
@@ -113,6 +114,7 @@ describe('saved views of a tab', () => {
     expect(document.querySelector('[role="group"][aria-label="常用筛选"]')?.textContent).toContain('常用筛选')
     expect(pills()).toEqual(['急售', '高价', '王者'])
     expect(button('保存当前筛选')).toBeDefined()
+    expect(await accessibilityProblems(document.querySelector('[role="group"][aria-label="常用筛选"]')!)).toEqual([])
 
     pill('高价').click()
     await nextTick()
@@ -173,6 +175,7 @@ describe('saving and naming', () => {
     expect(field.value).toBe('和平精英 / QQ · ≥ 100 ·')
     expect(dialog.textContent).toContain('保存当前页签的筛选条件和表头列，存在你的账号下，换电脑登录也能用')
     expect(dialog.textContent).not.toContain('已有同名的常用筛选')
+    expect(await accessibilityProblems(dialog)).toEqual([])
 
     await typeName('急售')
     expect(dialog.textContent).toContain('已有同名的常用筛选，保存后覆盖它的条件和表头列')

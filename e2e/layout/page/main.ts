@@ -1,7 +1,7 @@
 // Mounts the real client with the real layout; menu and hub pages that are not written yet get stand-ins, so the
 // frame can be tried against the real service. `window.layoutPage.signIn` signs in through the real client.
 import { defineComponent, h } from 'vue'
-import '@/core/ui/theme.css'
+import './styles.css'
 import { api } from '@/core/api'
 import { createWorkbench } from '@/core/app'
 import { pageRegistry, type PageRegistry, type RegistryKey } from '@/core/router/registry'

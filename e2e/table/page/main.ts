@@ -2,7 +2,7 @@
 // so the browser test needs no back door into the service.
 import { createApp } from 'vue'
 import { createPinia } from 'pinia'
-import '@/core/ui/theme.css'
+import './style.css'
 import { api } from '@/core/api'
 import TablePage from './TablePage.vue'
 

@@ -88,6 +88,12 @@ Login loginByName(soci::session& sql, const std::string& username) {
     return *l;
 }
 
+void checkTenantRole(soci::session& sql, const std::string& tenantId, const std::string& roleId) {
+    for (auto& r : repo::tenantRoles(sql, tenantId))
+        if (r.id == roleId) return;
+    throw std::invalid_argument("租户中没有角色：" + roleId);
+}
+
 void checkNewLogin(const std::string& username, const std::string& password) {
     if (!isValidUsername(username)) throw std::invalid_argument("用户名需为 4–32 位，字母开头，可含字母、数字和 . _ -");
     if (password.size() < 8 || password.size() > 72) throw std::invalid_argument("密码需为 8–72 字节");
@@ -151,7 +157,10 @@ int runAdminCommand(const std::vector<std::string>& argv, std::ostream& out, std
                     auto t = tenantByIdOrCode(sql, a.options["tenant"]);
                     std::string role = a.options.count("role") ? a.options["role"] : "tenant_admin";
                     Membership m{l.id, t.id, role == "tenant_admin", {}};
-                    if (role != "tenant_admin") m.roleIds.push_back(role);
+                    if (role != "tenant_admin") {
+                        checkTenantRole(sql, t.id, role);
+                        m.roleIds.push_back(role);
+                    }
                     repo::upsertMembership(sql, m);
                     result["tenantId"] = t.id;
                 }
@@ -185,7 +194,10 @@ int runAdminCommand(const std::vector<std::string>& argv, std::ostream& out, std
                 l.tenantId = t.id;
                 repo::insertLogin(sql, l);
                 Membership m{l.id, t.id, false, {}};
-                if (a.options.count("role")) m.roleIds.push_back(a.options["role"]);
+                if (a.options.count("role")) {
+                    checkTenantRole(sql, t.id, a.options["role"]);
+                    m.roleIds.push_back(a.options["role"]);
+                }
                 if (a.options.count("permissions")) {
                     auto keys = keyList(a.options["permissions"]);
                     for (auto& k : keys)

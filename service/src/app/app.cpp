@@ -182,16 +182,18 @@ bool App::Impl::originAllowed(const http::Request& request) const {
 void App::Impl::loadPrincipal(RequestContext& ctx) {
     auto token = sessions::tokenFromCookieHeader(ctx.request.header("Cookie"));
     if (token.empty()) return;
-    storage.read([&](soci::session& sql) {
-        auto found = sessions::find(sql, config.sessions, token);
+    storage.readLease([&](storage::Storage::Lease& lease) {
+        auto& sql = lease.sql();
+        auto found = sessions::find(lease, config.sessions, token);
         if (!found || !found->login.enabled) return;
         auto key = found->session.id + "|" + found->session.tenantId + "|" + std::to_string(found->login.updatedAt);
         if (auto cached = identityCache.find(key)) {
             ctx.principal = cached->principal;
         } else {
-            ctx.principal = identity::principalFor(sql, *found);
-            ctx.principal->cacheKey = key;
-            identityCache.put(key, *ctx.principal);
+            auto principal = std::make_shared<Principal>(identity::principalFor(sql, *found));
+            principal->cacheKey = key;
+            ctx.principal = principal;
+            identityCache.put(key, principal);
         }
         if (tools::nowMillis() - found->session.lastActiveAt >= config.sessions.touchEvery.count()) {
             try {
@@ -205,7 +207,7 @@ void App::Impl::loadPrincipal(RequestContext& ctx) {
 
 http::Response App::Impl::handle(http::Request& request) {
     auto started = std::chrono::steady_clock::now();
-    std::string requestId = tools::randomHex(12);
+    std::string requestId = tools::requestId();
     std::string_view path = request.path;
     http::Response response;
     RequestLogEntry entry;
@@ -386,7 +388,7 @@ App::~App() = default;
 http::Response App::handle(http::Request& request) { return impl_->handle(request); }
 
 http::Response App::refuse(int status) {
-    std::string requestId = tools::randomHex(12);
+    std::string requestId = tools::requestId();
     switch (status) {
         case 413: return errorResponse(ApiError(413, "PAYLOAD_TOO_LARGE", "请求内容过大"), requestId);
         case 400: return errorResponse(ApiError(400, "BAD_REQUEST", "请求格式无效"), requestId);

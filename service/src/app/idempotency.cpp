@@ -17,6 +17,17 @@ bool Idempotency::validKey(const std::string& key) {
 
 Idempotency::Begin Idempotency::begin(const std::string& scope, const std::string& key, const std::string& method,
                                       const std::string& path, const std::string& fingerprint) {
+    try {
+        return beginOnce(scope, key, method, path, fingerprint);
+    } catch (const std::exception& e) {
+        // PostgreSQL: a concurrent duplicate inserted the same key between our read and our insert.
+        if (storage::isUniqueViolation(e)) return {Outcome::InProgress, std::nullopt};
+        throw;
+    }
+}
+
+Idempotency::Begin Idempotency::beginOnce(const std::string& scope, const std::string& key, const std::string& method,
+                                          const std::string& path, const std::string& fingerprint) {
     return storage_.write([&](soci::session& sql) -> Begin {
         long long now = tools::nowMillis();
         soci::rowset<soci::row> rows =

@@ -43,6 +43,8 @@ public:
     static bool validKey(const std::string& key);
 
 private:
+    Begin beginOnce(const std::string& scope, const std::string& key, const std::string& method, const std::string& path,
+                    const std::string& fingerprint);
     storage::Storage& storage_;
     IdempotencyPolicy policy_;
 };

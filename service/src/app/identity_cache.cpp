@@ -15,7 +15,7 @@ std::shared_ptr<const IdentityCache::Entry> IdentityCache::find(const std::strin
     return it->second.entry;
 }
 
-void IdentityCache::put(const std::string& key, Principal principal) {
+void IdentityCache::put(const std::string& key, std::shared_ptr<const Principal> principal) {
     if (ttl_.count() <= 0) return;
     auto& shard = shardFor(key);
     auto now = std::chrono::steady_clock::now();

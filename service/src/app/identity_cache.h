@@ -19,14 +19,14 @@ namespace wb {
 class IdentityCache {
 public:
     struct Entry {
-        Principal principal;
+        std::shared_ptr<const Principal> principal;
         std::string identityRecord;  // serialised GET /auth/me body; empty until first asked for
     };
 
     explicit IdentityCache(std::chrono::milliseconds ttl) : ttl_(ttl) {}
 
     std::shared_ptr<const Entry> find(const std::string& key);
-    void put(const std::string& key, Principal principal);
+    void put(const std::string& key, std::shared_ptr<const Principal> principal);
     void setIdentityRecord(const std::string& key, std::string body);
 
 private:

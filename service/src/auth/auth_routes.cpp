@@ -1,5 +1,4 @@
 // Sign-in, identity and workspace calls under /auth.
-#include <soci/soci.h>
 
 #include "app/identity_cache.h"
 #include "app/services.h"

@@ -1,7 +1,6 @@
 // POST /public/register: a dealer company signs itself up while the platform allows it.
 #include "auth/registration.h"
 
-#include <soci/soci.h>
 
 #include "app/services.h"
 #include "auth/logins_repository.h"

@@ -40,6 +40,56 @@ NewSession create(soci::session& sql, const SessionPolicy& policy, const std::st
     return out;
 }
 
+namespace {
+const char* kFindSql =
+    "SELECT s.id, s.login_id, s.tenant_id, s.client, s.remember_account, s.created_at, s.last_active_at, "
+    "s.expires_at, l.username, l.password_hash, l.display_name, l.avatar, l.kind, l.tenant_id, l.enabled, "
+    "l.must_change_credentials, l.updated_at FROM sessions s JOIN logins l ON l.id = s.login_id "
+    "WHERE s.token_hash = :h AND s.revoked_at IS NULL";
+
+struct PreparedFind {
+    explicit PreparedFind(soci::session& sql)
+        : statement((sql.prepare << kFindSql, soci::into(s.id), soci::into(s.loginId), soci::into(s.tenantId),
+                     soci::into(s.client), soci::into(remember), soci::into(created), soci::into(lastActive),
+                     soci::into(expires), soci::into(l.username), soci::into(l.passwordHash),
+                     soci::into(l.displayName), soci::into(l.avatar), soci::into(l.kind),
+                     soci::into(l.tenantId, tenantInd), soci::into(enabled), soci::into(mustChange),
+                     soci::into(updated), soci::use(hash))) {}
+    SessionRecord s;
+    Login l;
+    soci::indicator tenantInd = soci::i_ok;
+    int remember = 0, enabled = 0, mustChange = 0;
+    long long created = 0, lastActive = 0, expires = 0, updated = 0;
+    std::string hash;
+    soci::statement statement;
+};
+}  // namespace
+
+std::optional<SessionWithLogin> find(storage::Storage::Lease& lease, const SessionPolicy& policy,
+                                     const std::string& token) {
+    if (token.empty() || token.size() > 100) return std::nullopt;
+    auto& q = lease.local<PreparedFind>("sessions.find");
+    q.hash = tokenHash(token);
+    if (!q.statement.execute(true)) return std::nullopt;
+    SessionWithLogin out{q.s, q.l};
+    // Run the statement to its end: on SQLite a statement left mid-result keeps its read transaction open, and a
+    // later write on this connection would then fail at once with "database is locked".
+    while (q.statement.fetch()) {
+    }
+    if (q.tenantInd != soci::i_ok) out.login.tenantId.clear();
+    out.session.rememberAccount = q.remember != 0;
+    out.session.createdAt = q.created;
+    out.session.lastActiveAt = q.lastActive;
+    out.session.expiresAt = q.expires;
+    out.login.id = out.session.loginId;
+    out.login.enabled = q.enabled != 0;
+    out.login.mustChangeCredentials = q.mustChange != 0;
+    out.login.updatedAt = q.updated;
+    auto now = tools::nowMillis();
+    if (now >= out.session.expiresAt || now >= out.session.lastActiveAt + policy.idle.count()) return std::nullopt;
+    return out;
+}
+
 std::optional<SessionWithLogin> find(soci::session& sql, const SessionPolicy& policy, const std::string& token) {
     if (token.empty() || token.size() > 100) return std::nullopt;
     std::string hash = tokenHash(token);

@@ -11,6 +11,7 @@
 namespace soci {
 class session;
 }
+#include "storage/storage.h"
 
 namespace wb {
 
@@ -52,6 +53,8 @@ NewSession create(soci::session& sql, const SessionPolicy& policy, const std::st
 
 // The live session for a cookie token with its login; nothing when unknown, revoked or expired.
 std::optional<SessionWithLogin> find(soci::session& sql, const SessionPolicy& policy, const std::string& token);
+// The same, with the query prepared once per connection (every request runs it).
+std::optional<SessionWithLogin> find(storage::Storage::Lease& lease, const SessionPolicy& policy, const std::string& token);
 // Records activity when the last record is older than policy.touchEvery.
 void touch(soci::session& sql, const SessionPolicy& policy, const SessionRecord& session);
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -91,7 +92,7 @@ public:
     nlohmann::json body;                        // parsed request body (decrypted if it came encrypted); null if none
     bool bodyWasEncrypted = false;
     std::string bodyPlaintext;                  // the JSON text the body was parsed from (idempotency fingerprint)
-    std::optional<Principal> principal;
+    std::shared_ptr<const Principal> principal;  // shared with the identity cache
 
     // Extra response headers, e.g. Set-Cookie from sign-in. Set-Cookie and Retry-After also go out with errors.
     std::vector<std::pair<std::string, std::string>> responseHeaders;

@@ -13,7 +13,7 @@ namespace wb::notices {
 
 const char* const kNotifyUsage =
     "notify 用户名 标题 [--tenant 租户|platform] [--kind report|import-template] [--report-type daily|weekly|...]\n"
-    "       [--report-name 报表名] [--period 期间] [--body 正文] [--content 富文本JSON] [--count N]\n"
+    "       [--report-name 报表名] [--period 期间] [--body 正文] [--content 富文本(HTML 或 JSON 文档)] [--count N]\n"
     "       [--minutes-ago N] [--read 1]\n"
     "  给该账号在某个工作区（默认其本来的工作区）的通知箱放入通知；--count 放入 N 条（标题后加序号），\n"
     "  --minutes-ago 把时间提前 N 分钟，--read 1 放入已读通知";
@@ -66,10 +66,15 @@ nlohmann::json adminNotify(storage::Storage& storage, const std::vector<std::str
     base.reportName = option(options, "report-name", base.kind == "report" ? "经营日报" : "");
     base.periodLabel = option(options, "period");
     base.body = option(options, "body");
+    // A rich-text document: a JSON document object, or HTML text as it is.
     if (auto content = option(options, "content"); !content.empty()) {
-        auto parsed = nlohmann::json::parse(content, nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_object()) throw std::invalid_argument("--content 必须是 JSON 对象");
-        base.content = parsed;
+        if (content.front() == '{') {
+            auto parsed = nlohmann::json::parse(content, nullptr, false);
+            if (parsed.is_discarded()) throw std::invalid_argument("--content 以 { 开头时必须是有效的 JSON 文档");
+            base.content = parsed;
+        } else {
+            base.content = content;
+        }
     }
     auto count = wholeNumber(option(options, "count", "1"), "--count", 1, 1000);
     auto minutesAgo = wholeNumber(option(options, "minutes-ago", "0"), "--minutes-ago", 0, 60LL * 24 * 3650);

@@ -21,7 +21,7 @@ struct Notice {
     std::string reportName;
     std::string title;
     std::string periodLabel;
-    std::optional<nlohmann::json> content;  // rich-text document
+    std::optional<nlohmann::json> content;  // rich-text document: HTML text or a document object
     std::string body;                       // plain text
     std::int64_t createdAt = 0;
     std::optional<std::int64_t> readAt;

@@ -1,5 +1,4 @@
 // Calls anyone may make: the platform's public profile and the service's encryption key.
-#include <soci/soci.h>
 
 #include "app/key_store.h"
 #include "app/services.h"

@@ -113,9 +113,11 @@ DatabaseConfig parseDatabaseUrl(const std::string& url, const fs::path& dataDir)
 }
 
 struct Storage::Pool {
-    explicit Pool(std::size_t n) : pool(n), size(n) {}
+    explicit Pool(std::size_t n) : pool(n), size(n), locals(n) {}
     soci::connection_pool pool;
     std::size_t size;
+    // Declared after the pool: destroyed first, while the connections their statements belong to still exist.
+    std::vector<std::unordered_map<std::string, std::shared_ptr<void>>> locals;
 };
 
 namespace {
@@ -164,6 +166,9 @@ Storage::~Storage() = default;
 Storage::Lease::Lease(Storage& storage) : storage_(storage), position_(storage.pool_->pool.lease()) {}
 Storage::Lease::~Lease() { storage_.pool_->pool.give_back(position_); }
 soci::session& Storage::Lease::sql() { return storage_.pool_->pool.at(position_); }
+std::unordered_map<std::string, std::shared_ptr<void>>& Storage::Lease::locals() {
+    return storage_.pool_->locals[position_];
+}
 
 void Storage::begin(soci::session& sql) {
     if (dialect_ == Dialect::Sqlite)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 
 namespace soci {
 class session;
@@ -44,8 +45,16 @@ public:
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
         soci::session& sql();
+        // Objects kept with this connection for as long as it lives (prepared statements of hot queries).
+        template <class T>
+        T& local(const std::string& key) {
+            auto& slot = locals()[key];
+            if (!slot) slot = std::make_shared<T>(sql());
+            return *static_cast<T*>(slot.get());
+        }
 
     private:
+        std::unordered_map<std::string, std::shared_ptr<void>>& locals();
         Storage& storage_;
         std::size_t position_;
     };
@@ -55,6 +64,13 @@ public:
     decltype(auto) read(F&& f) {
         Lease lease(*this);
         return f(lease.sql());
+    }
+
+    // Runs f(Lease&) on a pooled connection outside a transaction, for code that keeps prepared statements.
+    template <class F>
+    decltype(auto) readLease(F&& f) {
+        Lease lease(*this);
+        return f(lease);
     }
 
     // Runs f(soci::session&) in a transaction: committed when f returns, rolled back when it throws.

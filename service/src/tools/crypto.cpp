@@ -5,6 +5,7 @@
 #include <sodium.h>
 
 #include <atomic>
+#include <random>
 #include <chrono>
 #include <ctime>
 #include <stdexcept>
@@ -30,6 +31,14 @@ std::string randomBytes(std::size_t n) {
 }
 
 std::string randomHex(std::size_t bytes) { return hexEncode(randomBytes(bytes)); }
+
+std::string requestId() {
+    thread_local std::mt19937_64 engine(std::random_device{}() ^ (static_cast<std::uint64_t>(nowMillis()) << 16));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%016llx%08llx", static_cast<unsigned long long>(engine()),
+                  static_cast<unsigned long long>(engine() & 0xFFFFFFFFull));
+    return buf;
+}
 
 std::string sha256(std::string_view data) {
     unsigned char md[EVP_MAX_MD_SIZE];

@@ -10,6 +10,8 @@ namespace wb::tools {
 
 std::string randomBytes(std::size_t n);
 std::string randomHex(std::size_t bytes);  // 2*bytes lower-case hex digits
+// 24 hex digits that are unique in practice but not secret (request ids); much cheaper than randomHex.
+std::string requestId();
 std::string sha256(std::string_view data);     // raw 32 bytes
 std::string sha256Hex(std::string_view data);
 bool constantTimeEqual(std::string_view a, std::string_view b);

@@ -30,6 +30,7 @@ try {
     try {
       const jwe = await service.encrypt({ companyName: `公司${i}`, contactName: '联系人', phone: '13800000000', username: name, password: 'Dealer-pass-1' })
       const r = await service.request('POST', '/public/register', { jwe })
+      if (r.status !== 204 && !killed) console.log(`  ${name}: ${r.status} ${r.text}`)
       if (r.status === 204) {
         acknowledged.push(name)
         if (acknowledged.length === 8 && !killed) {
@@ -43,6 +44,7 @@ try {
   })
   await Promise.all(attempts)
   await service.stop()
+  if (!killed) console.log(service.output.split('\n').filter((l) => l.includes('失败')).slice(0, 3).join('\n'))
   check(killed, `the service was killed during the burst (${acknowledged.length} acknowledged)`)
 
   await service.start()

@@ -82,7 +82,6 @@ TestService::TestService(Backend backend, AppConfig config) : backend_(backend) 
     config.databaseUrl = databaseUrl_;
     config.poolSize = 4;
     config.passwordCost = tools::PasswordCost::Minimal;
-    config.startBackgroundWork = false;
     if (config.webRoot == fs::path("dist")) config.webRoot = dataDir_ / "web";
 
     // Seal the committed test key into the fresh database, as a previous start would have.

@@ -49,7 +49,13 @@ struct Answer {
 class TestService {
 public:
     // Throws std::runtime_error("skip: ...") when the backend is not available.
-    explicit TestService(Backend backend, AppConfig config = {});
+    explicit TestService(Backend backend, AppConfig config = quietConfig());
+    // The default for tests: no background writer thread (tests that read the request log turn it on).
+    static AppConfig quietConfig() {
+        AppConfig c;
+        c.startBackgroundWork = false;
+        return c;
+    }
     ~TestService();
 
     App& app() { return *app_; }

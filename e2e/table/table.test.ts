@@ -1,5 +1,6 @@
 // The table, filter bar and saved views on a test-only page against the real service: saved views live in the
-// service, so they survive a reload and show up in a second browser, and their drag order is stored too.
+// service, so they survive a reload and show up in a second browser, their drag order is stored too, and a
+// 500-row page stays whole while only its visible rows are in the document.
 import { createServer as createNetServer } from 'node:net'
 import { fileURLToPath } from 'node:url'
 import { test, expect, type Browser, type Page } from '@playwright/test'
@@ -44,6 +45,7 @@ async function openSignedIn(browser: Browser): Promise<Page> {
   const context = await browser.newContext({ locale: 'zh-CN' })
   const page = await context.newPage()
   await page.goto(pageUrl)
+  await expect(page.getByRole('searchbox', { name: '搜索编号' })).toBeVisible()
   await page.evaluate(({ username, password }) => window.tablePage.signIn(username, password), tenantAdmin)
   await page.reload()
   await expect(page.getByRole('group', { name: '常用筛选' })).toBeVisible()
@@ -109,4 +111,27 @@ test('saved views survive a reload and a second browser, and a drag reorder pers
 
   await first.context().close()
   await second.context().close()
+})
+
+test('a 500-row page scrolls to its last row, sorts in Chinese order and pins the code column', async ({ page }) => {
+  await page.goto(pageUrl)
+  const table = page.getByRole('table', { name: '账号列表' })
+  await page.getByRole('combobox', { name: '每页条数' }).selectOption({ label: '500 条/页' })
+  await expect(table).toHaveAttribute('aria-rowcount', '501')
+  await expect(page.getByRole('navigation', { name: '表格分页' })).toContainText('共500条')
+
+  const box = table.locator('xpath=..')
+  await box.evaluate((element) => element.scrollTo(0, element.scrollHeight))
+  await expect(table.getByRole('row', { name: /NO-500 / })).toBeVisible()
+
+  await table.getByRole('button', { name: '游戏' }).click()
+  await expect(page.getByRole('columnheader', { name: '游戏' })).toHaveAttribute('aria-sort', 'ascending')
+  await box.evaluate((element) => element.scrollTo(0, 0))
+  // 和平精英 (he) < 王者荣耀 (wang) < 英雄联盟 (ying) < 原神 (yuan)
+  await expect(table.getByRole('row').nth(1)).toContainText('和平精英')
+
+  await box.evaluate((element) => element.scrollTo(element.scrollWidth, 0))
+  const pinned = table.getByRole('row').nth(1).getByRole('cell').nth(1)
+  await expect(pinned).toHaveCSS('position', 'sticky')
+  expect((await pinned.boundingBox())!.x).toBeLessThan(200)
 })

@@ -1,0 +1,74 @@
+// The desktop host's side of the client: host detection and the platform mark, the window that follows the
+// route, and self-update. installHostIntegration() puts it in place once; the layout shows the pill and card.
+import type { App } from 'vue'
+import type { Router } from 'vue-router'
+import { getHost, getOs, type HostBridge } from './bridge'
+import { createUpdateStore, UPDATE_STORE, type UpdateStore } from './updates'
+import { createWindowModeController, type WindowModeController } from './windowMode'
+
+export { getHost, getOs, isDesktop, markPlatform, platformName } from './bridge'
+export type { HostBridge, HostEvent, OsRecord } from './bridge'
+export { createWindowModeController, modeForPath, MODE_COMMANDS, SHOW_FALLBACK_MS } from './windowMode'
+export type { WindowMode, WindowModeController } from './windowMode'
+export { createUpdateStore, useUpdates, UPDATE_STORE, CHECK_INTERVAL_MS, INSTALL_FAILED } from './updates'
+export type { OfferedUpdate, UpdateStore } from './updates'
+export { parseReleaseNotes, notesTone } from './releaseNotes'
+export type { ReleaseSection } from './releaseNotes'
+export { isRequiredUpdate, majorVersion, megabytes, releaseDate } from './format'
+export {
+  AGENT_DOWNLOAD_URL,
+  AGENT_LAUNCH_URL,
+  RELEASE_HISTORY_URL,
+  launchAgent,
+  openAgentDownload,
+  openExternal,
+  openReleaseHistory,
+} from './links'
+export { default as UpdateCard } from './UpdateCard.vue'
+export { default as UpdatePill } from './UpdatePill.vue'
+export { default as UpdatePresenter } from './UpdatePresenter.vue'
+
+export interface HostIntegration {
+  host: HostBridge | null
+  updates: UpdateStore
+  windowMode: WindowModeController | null
+  dispose(): void
+}
+
+export interface HostIntegrationOptions {
+  host?: HostBridge | null
+  document?: Document
+  updates?: UpdateStore
+}
+
+/** Marks the platform, sizes and shows the host window by route, and runs the update checks inside the host. */
+export function installHostIntegration(app: App, router: Router, options: HostIntegrationOptions = {}): HostIntegration {
+  const host = options.host === undefined ? getHost() : options.host
+  const doc = options.document ?? document
+  doc.body.setAttribute('data-platform', host ? getOs()?.platform || 'web' : 'web')
+
+  const updates = options.updates ?? createUpdateStore({ host })
+  app.provide(UPDATE_STORE, updates)
+  if (!host) return { host, updates, windowMode: null, dispose: () => {} }
+
+  const windowMode = createWindowModeController(host)
+  let removeHook: (() => void) | null = null
+  let disposed = false
+  void router.isReady().then(() => {
+    if (disposed) return
+    void windowMode.follow(router.currentRoute.value.path)
+    removeHook = router.afterEach((to) => void windowMode.follow(to.path))
+  })
+  updates.start()
+  return {
+    host,
+    updates,
+    windowMode,
+    dispose() {
+      disposed = true
+      removeHook?.()
+      windowMode.stop()
+      updates.stop()
+    },
+  }
+}
