@@ -132,10 +132,8 @@ test('Ctrl-K finds menu entries by pinyin initials and full spelling, the exact 
   await expect(menus.getByRole('option')).toHaveText([/账号管理/])
   await search.fill('rw')
   await expect(menus.getByRole('option').first()).toContainText('任务中心')
-  // "安全" is also matched by entries whose spelling contains it; the entry named so comes first
-  await search.fill('an')
-  const spelled = await menus.getByRole('option').allTextContents()
-  expect(spelled.length).toBeGreaterThan(1)
+  // the menus hold no two labels where one contains the other, so ordering against other matches is a unit test;
+  // here the named entry must lead its group
   await search.fill('安全')
   await expect(menus.getByRole('option').first()).toContainText('安全')
 
@@ -171,6 +169,11 @@ test('screenshots of both frames, sidebar expanded and collapsed', async ({ brow
   await tenant.getByRole('combobox', { name: '搜索' }).fill('zh')
   await screenshot(tenant, 'layout-tenant-quick-search')
   await tenant.keyboard.press('Escape')
+  // inside the desktop host on macOS the header leaves room for the window buttons
+  const header = tenant.locator('header[data-drag-region]')
+  await expect(header).not.toHaveCSS('padding-left', '88px')
+  await tenant.evaluate(() => document.body.setAttribute('data-platform', 'macos'))
+  await expect(header).toHaveCSS('padding-left', '88px')
   // the state survives a reload
   await tenant.reload()
   await expect(tenant.getByTestId('sidebar')).toHaveAttribute('data-collapsed', 'true')

@@ -13,7 +13,17 @@ export default defineConfig({
   cacheDir: fileURLToPath(new URL('../../build/vite-cache/layout-e2e', import.meta.url)),
   optimizeDeps: {
     entries: ['./main.ts'],
-    include: ['vue', 'vue-router', 'pinia', 'reka-ui', 'lucide-vue-next', 'vue-sonner', 'pinyin-pro', 'jose', '@vueuse/core'],
+    include: [
+      'vue',
+      'vue-router',
+      'pinia',
+      'reka-ui',
+      'lucide-vue-next',
+      'vue-sonner',
+      'pinyin-pro',
+      'jose',
+      '@vueuse/core',
+    ],
   },
   server: { fs: { allow: [fileURLToPath(new URL('../..', import.meta.url))] }, warmup: { clientFiles: ['./main.ts'] } },
   logLevel: 'warn',

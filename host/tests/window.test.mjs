@@ -44,6 +44,11 @@ const apply = async (probe, sequence) => {
   }
 }
 
+const centred = (w) =>
+  Math.abs(w.x + w.width / 2 - (w.workArea.x + w.workArea.width / 2)) <= 2 &&
+  Math.abs(w.y + 300 - (w.workArea.y + w.workArea.height / 2)) <= 40
+const compactSettled = (r) => r.mapped && !r.maximized && r.width === 800 && r.height === 600 && centred(r)
+
 const assertCompactCentred = (w, step) => {
   assert.equal(w.width, 800, `${step}: width`)
   assert.equal(w.height, 600, `${step}: height`)
@@ -101,7 +106,7 @@ test('window modes: compact 800 × 600 fixed and centred, workspace maximized wi
   await withProbe(async (probe) => {
     await apply(probe, compact)
     await probe.invoke('window.show')
-    assertCompactCentred(await probe.waitWindow((r) => r.mapped && r.width === 800 && r.height === 600), 'login')
+    assertCompactCentred(await probe.waitWindow(compactSettled), 'login')
     assert.equal((await probe.invoke('window.toggleMaximize')).ok, true)
     await sleep(300)
     assert.equal((await probe.window()).maximized, false, 'compact mode cannot be maximized')
@@ -122,7 +127,7 @@ test('window modes: compact 800 × 600 fixed and centred, workspace maximized wi
     await probe.waitWindow((r) => r.maximized)
 
     await apply(probe, compact)
-    assertCompactCentred(await probe.waitWindow((r) => !r.maximized && r.width === 800 && r.height === 600), 'signed out')
+    assertCompactCentred(await probe.waitWindow(compactSettled), 'signed out')
   })
 })
 
@@ -358,4 +363,27 @@ test('a window shown well after the page loaded draws the page', async () => {
     const colours = Number(execFileSync('sh', ['-c', `import -window root -crop ${crop} png:- | convert - -format %k info:`]).toString())
     assert.ok(colours > 8, `the window shows ${colours} colours: the page was not drawn`)
   })
+})
+
+test('the shipped executable starts and opens its hidden main window', async () => {
+  const home = makeHome()
+  const host = spawn(env('WB_HOST'), [], { env: { ...process.env, ...home.env, LANG: 'C.UTF-8' }, stdio: 'ignore' })
+  try {
+    let windows = ''
+    for (let i = 0; i < 100 && !windows; i++) {
+      await sleep(100)
+      try {
+        windows = execFileSync('xdotool', ['search', '--pid', String(host.pid), '--name', '澄星号商工作台']).toString().trim()
+      } catch {
+        // not there yet
+      }
+    }
+    assert.ok(windows, 'no window titled 澄星号商工作台')
+    assert.equal(host.exitCode, null, 'the host exited')
+    const state = execFileSync('xwininfo', ['-id', windows.split('\n')[0]]).toString()
+    assert.ok(state.includes('IsUnMapped') || state.includes('IsViewable'), state)
+  } finally {
+    host.kill()
+    home.remove()
+  }
 })

@@ -125,7 +125,8 @@ inline void runRow(Backend backend, const Row& row) {
         EXPECT_FALSE(answer.body.value("requestId", "").empty());
         for (const auto& t : watchedTables()) EXPECT_EQ(snapshot(s, t), before[t]) << "refused request changed " << t;
     }
-    if (row.check) row.check(s, answer);
+    // A check reads the answer's members; on another status they are not there.
+    if (row.check && answer.status == row.status) row.check(s, answer);
 }
 
 struct Param {

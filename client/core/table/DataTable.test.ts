@@ -485,6 +485,25 @@ describe('a long page', () => {
   })
 })
 
+describe('column visibility', () => {
+  it('hides columns by the visibility map but never number or actions', () => {
+    const wrapper = mount(DataTable<Account>, {
+      props: {
+        columns: [
+          { key: 'number', title: '编号' },
+          { key: 'price', title: '报价' },
+          { key: 'game', title: '游戏' },
+          { key: 'actions', title: '操作' },
+        ],
+        visibility: { number: false, price: false, actions: false },
+        rowKey,
+        data: accounts(1),
+      },
+    })
+    expect(wrapper.findAll('thead th').map((th) => th.text())).toEqual(['编号', '游戏', '操作'])
+  })
+})
+
 describe('pinned columns', () => {
   it('offsets left-pinned columns after the checkbox column and pins actions right', () => {
     const wrapper = mount(DataTable<Account>, {

@@ -2,6 +2,7 @@
 // one, sends it with PUT and adopts the list the service returns; changes run one after another.
 import { defineStore } from 'pinia'
 import { computed, ref, shallowRef, toValue, type MaybeRefOrGetter } from 'vue'
+import { useIdentityStore } from '@/core/session'
 import { fetchAccountViews, storeAccountViews } from './api'
 import { newViewId } from './ids'
 import { addView, moveWithinTab, removeView, updateView, viewsOfTab, type NewView } from './viewList'
@@ -11,6 +12,12 @@ export const useAccountViewsStore = defineStore('account-views', () => {
   const views = shallowRef<SavedView[]>([])
   const loaded = ref(false)
   let queue: Promise<unknown> = Promise.resolve()
+
+  // Another user or workspace must never see this one's views, not even until the next load.
+  useIdentityStore().onSeatChange(() => {
+    views.value = []
+    loaded.value = false
+  })
 
   function enqueue<T>(job: () => Promise<T>): Promise<T> {
     const run = queue.then(job, job)

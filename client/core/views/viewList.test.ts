@@ -1,8 +1,11 @@
 import { describe, expect, it } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
+import { useIdentityStore } from '@/core/session'
 import { readViews } from './api'
 import { newViewId } from './ids'
 import { cutName, firstMatchingView, nameProblem, suggestViewName, viewMatches } from './matching'
 import type { SavedView } from './types'
+import { useAccountViewsStore } from './store'
 import { addView, moveWithinTab, removeView, updateView } from './viewList'
 
 const view = (id: string, tab: string, name = id, extra: Partial<SavedView> = {}): SavedView => ({
@@ -136,5 +139,19 @@ describe('reading the service answer', () => {
     ).toEqual([{ id: 'a', name: 'x', tab: 'manage', filters: { q: '1' }, columns: ['price'] }])
     expect(readViews({ views: 'nope' })).toEqual([])
     expect(readViews(undefined)).toEqual([])
+  })
+})
+
+describe('the saved-view store', () => {
+  it('forgets the views when another user takes the seat', () => {
+    setActivePinia(createPinia())
+    const identity = useIdentityStore()
+    identity.apply({ username: 'li', isAdmin: true, roles: [], actorId: 'a1' })
+    const store = useAccountViewsStore()
+    store.views = [view('a', 'manage')]
+    identity.apply({ username: 'li', isAdmin: true, roles: [], actorId: 'a1', displayName: '李' })
+    expect(store.views).toHaveLength(1)
+    identity.apply({ username: 'wang', isAdmin: false, roles: [], actorId: 'a2' })
+    expect(store.views).toEqual([])
   })
 })

@@ -2,7 +2,10 @@
 #include "net/beast_pch.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <iostream>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -22,6 +25,8 @@ namespace {
 
 std::mutex gRunningMutex;
 asio::io_context* gRunning = nullptr;
+// Requests read but not yet answered; shutdown waits for them (a bounded while) so none is cut off mid-way.
+std::atomic<int> gInFlight{0};
 
 http::Request toRequest(const bhttp::request<bhttp::string_body>& in, const std::string& remote) {
     http::Request r;
@@ -56,15 +61,44 @@ bhttp::response<bhttp::string_body> toBeast(http::Response&& in, unsigned versio
     return out;
 }
 
-asio::awaitable<void> serveConnection(tcp::socket socket, const ServerOptions& options, const ServerHooks& hooks) {
-    beast::tcp_stream stream(std::move(socket));
+// Time limits without a timer per read and write (re-arming one costs a system call each time): every
+// connection of a worker thread carries a deadline, and one sweep per second closes the connections past it.
+struct Connection {
+    tcp::socket socket;
+    std::chrono::steady_clock::time_point deadline;
+};
+using ConnectionList = std::list<Connection*>;
+
+asio::awaitable<void> sweepIdle(ConnectionList& connections) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (;;) {
+        timer.expires_after(std::chrono::seconds(1));
+        beast::error_code ec;
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return;
+        auto now = std::chrono::steady_clock::now();
+        for (auto* c : connections)
+            if (c->deadline <= now) c->socket.close(ec);  // the pending read or write ends with an error
+    }
+}
+
+asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connections, const ServerOptions& options,
+                                      const ServerHooks& hooks) {
+    Connection connection{std::move(socket), std::chrono::steady_clock::now() + options.readTimeout};
+    connections.push_front(&connection);
+    struct Unregister {
+        ConnectionList& list;
+        ConnectionList::iterator at;
+        ~Unregister() { list.erase(at); }
+    } unregister{connections, connections.begin()};
+    auto& stream = connection.socket;
     beast::error_code ec;
     std::string remote;
     {
-        auto endpoint = stream.socket().remote_endpoint(ec);
+        auto endpoint = stream.remote_endpoint(ec);
         if (!ec) remote = endpoint.address().to_string();
     }
-    stream.socket().set_option(tcp::no_delay(true), ec);
+    stream.set_option(tcp::no_delay(true), ec);
     beast::flat_buffer buffer;
     asio::steady_timer delayTimer(co_await asio::this_coro::executor);
 
@@ -72,12 +106,16 @@ asio::awaitable<void> serveConnection(tcp::socket socket, const ServerOptions& o
         bhttp::request_parser<bhttp::string_body> parser;
         parser.body_limit(options.bodyLimit);
         parser.header_limit(32 * 1024);
-        stream.expires_after(options.readTimeout);
+        connection.deadline = std::chrono::steady_clock::now() + options.readTimeout;
         co_await bhttp::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::eof ||
-            ec == asio::error::connection_reset || ec == asio::error::operation_aborted)
+        if (ec == bhttp::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
+            ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor || !stream.is_open())
             break;
 
+        struct InFlight {
+            InFlight() { ++gInFlight; }
+            ~InFlight() { --gInFlight; }
+        } inFlight;
         http::Response answer;
         bool keepAlive = false;
         unsigned version = 11;
@@ -102,39 +140,46 @@ asio::awaitable<void> serveConnection(tcp::socket socket, const ServerOptions& o
             co_await delayTimer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
         }
         auto response = toBeast(std::move(answer), version, keepAlive, head);
-        stream.expires_after(options.readTimeout);
+        connection.deadline = std::chrono::steady_clock::now() + options.readTimeout;
         co_await bhttp::async_write(stream, response, asio::redirect_error(asio::use_awaitable, ec));
         if (ec || !keepAlive) break;
     }
-    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream.shutdown(tcp::socket::shutdown_send, ec);
 }
 
 // Accepted connections are handed out round-robin to one io_context per worker thread: sharing one context
 // (one epoll set) between threads makes every wake-up contend for the same kernel lock.
 asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, std::vector<std::unique_ptr<asio::io_context>>& workers,
-                                 const ServerOptions& options, const ServerHooks& hooks) {
+                                 std::vector<ConnectionList>& connections, const ServerOptions& options,
+                                 const ServerHooks& hooks) {
     std::size_t next = 0;
     for (;;) {
         beast::error_code ec;
-        auto& target = *workers[next];
+        auto index = next;
+        auto& target = *workers[index];
         next = (next + 1) % workers.size();
         tcp::socket socket = co_await acceptor.async_accept(target, asio::redirect_error(asio::use_awaitable, ec));
         if (ec) {
             if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
             continue;  // e.g. too many open files: keep serving the connections we have
         }
-        asio::co_spawn(target, serveConnection(std::move(socket), options, hooks), asio::detached);
+        asio::co_spawn(target, serveConnection(std::move(socket), connections[index], options, hooks), asio::detached);
     }
 }
 
 }  // namespace
 
 void runServer(const ServerOptions& options, const ServerHooks& hooks) {
+    unsigned workerCount = std::max(1u, options.threads);
+    // Each list is touched only by its worker's thread. Declared before the contexts: destroying a context
+    // destroys its pending connections, which then take themselves off these lists.
+    std::vector<ConnectionList> connections(workerCount);
     asio::io_context acceptContext(1);
     std::vector<std::unique_ptr<asio::io_context>> workers;
-    for (unsigned i = 0; i < std::max(1u, options.threads); ++i) workers.push_back(std::make_unique<asio::io_context>(1));
+    for (unsigned i = 0; i < workerCount; ++i) workers.push_back(std::make_unique<asio::io_context>(1));
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepAlive;
     for (auto& w : workers) keepAlive.push_back(asio::make_work_guard(*w));
+    for (std::size_t i = 0; i < workers.size(); ++i) asio::co_spawn(*workers[i], sweepIdle(connections[i]), asio::detached);
 
     tcp::acceptor acceptor(acceptContext);
     beast::error_code ec;
@@ -153,10 +198,24 @@ void runServer(const ServerOptions& options, const ServerHooks& hooks) {
         acceptContext.stop();
         for (auto& w : workers) w->stop();
     };
+    // On a signal: stop accepting, let requests already being handled finish (at most 5 s), then stop.
     asio::signal_set signals(acceptContext, SIGINT, SIGTERM);
-    signals.async_wait([&](const beast::error_code&, int) { stopAll(); });
+    asio::steady_timer drain(acceptContext);
+    auto deadline = std::chrono::steady_clock::time_point{};
+    std::function<void()> waitForRequests = [&] {
+        if (gInFlight.load() == 0 || std::chrono::steady_clock::now() >= deadline) return stopAll();
+        drain.expires_after(std::chrono::milliseconds(20));
+        drain.async_wait([&](const beast::error_code&) { waitForRequests(); });
+    };
+    signals.async_wait([&](const beast::error_code& error, int) {
+        if (error) return;
+        beast::error_code ignored;
+        acceptor.close(ignored);
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        waitForRequests();
+    });
 
-    asio::co_spawn(acceptContext, acceptLoop(acceptor, workers, options, hooks), asio::detached);
+    asio::co_spawn(acceptContext, acceptLoop(acceptor, workers, connections, options, hooks), asio::detached);
     {
         std::lock_guard lock(gRunningMutex);
         gRunning = &acceptContext;

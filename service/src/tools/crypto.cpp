@@ -41,11 +41,13 @@ std::string requestId() {
 }
 
 std::string sha256(std::string_view data) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("sha256 failed");
-    return std::string(reinterpret_cast<char*>(md), len);
+    // libsodium rather than OpenSSL's EVP_Digest: the latter looks the algorithm up (under a lock) on every call,
+    // and every request hashes its session token.
+    ensureSodium();
+    std::string out(crypto_hash_sha256_BYTES, '\0');
+    crypto_hash_sha256(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(data.data()),
+                       data.size());
+    return out;
 }
 
 std::string sha256Hex(std::string_view data) { return hexEncode(sha256(data)); }

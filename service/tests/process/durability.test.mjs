@@ -21,8 +21,19 @@ try {
   const me = await service.request('GET', '/auth/me', { as: 'admin' })
   check(me.status === 200 && me.json.username === username, 'the session survives a restart')
 
-  // A burst of registrations; kill the process once some of them have been acknowledged.
+  // SIGTERM while a request is being handled (registration hashes a password for ~0.15 s): it is still answered.
   await service.admin('registration', 'open')
+  const slow = service.request('POST', '/public/register', {
+    jwe: await service.encrypt({ companyName: '收尾公司', contactName: '联系人', phone: '13800000000', username: 'lastone', password: 'Dealer-pass-1' }),
+  })
+  await new Promise((r) => setTimeout(r, 40))
+  const stopped = service.stop('SIGTERM')
+  const answered = await slow.catch((e) => ({ status: 0, text: String(e) }))
+  await stopped
+  check(answered.status === 204, `a request running at SIGTERM is finished before the service exits (got ${answered.status})`)
+  await service.start()
+
+  // A burst of registrations; kill the process once some of them have been acknowledged.
   const acknowledged = []
   let killed = false
   const attempts = Array.from({ length: 40 }, async (_, i) => {
