@@ -30,8 +30,8 @@ embed_assets(${_gen}/fixture_assets.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtur
 
 add_executable(workbench-host-unit
   tests/assets.test.cpp tests/bridge.test.cpp tests/policy.test.cpp tests/updater.test.cpp tests/startup.test.cpp
-  ${_gen}/fixture_assets.cpp ${_gen}/dist_assets.cpp)
-target_link_libraries(workbench-host-unit PRIVATE workbench-host-gtk GTest::gtest_main)
+  ${_gen}/fixture_assets.cpp)
+target_link_libraries(workbench-host-unit PRIVATE workbench-host-gtk workbench-dist-assets GTest::gtest_main)
 target_compile_options(workbench-host-unit PRIVATE ${_warnings})
 target_compile_definitions(workbench-host-unit PRIVATE
   WB_TEST_KEYS="${_testkeys}" WB_MINISIGN="${MINISIGN}" WB_FIXTURE_DIST="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/dist"
@@ -45,8 +45,8 @@ gtest_discover_tests(workbench-host-unit TEST_PREFIX "host." DISCOVERY_TIMEOUT 3
 
 # Probe executables: the current version and the "next" one that the update test installs.
 foreach(_probe IN ITEMS workbench-probe workbench-probe-next)
-  add_executable(${_probe} tests/probe.cpp ${_gen}/dist_assets.cpp)
-  target_link_libraries(${_probe} PRIVATE workbench-host-gtk)
+  add_executable(${_probe} tests/probe.cpp)
+  target_link_libraries(${_probe} PRIVATE workbench-host-gtk workbench-dist-assets)
   set_target_properties(${_probe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endforeach()
 set(_probe_settings SERVICE http://127.0.0.1:${WORKBENCH_TEST_SERVICE_PORT}

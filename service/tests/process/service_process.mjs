@@ -5,6 +5,12 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import * as jose from 'jose'
 
+// Every service started here, so that a failing check (which exits at once) leaves none running.
+const running = new Set()
+process.on('exit', () => {
+  for (const child of running) if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL')
+})
+
 export function fail(message) {
   console.error('FAIL: ' + message)
   process.exit(1)
@@ -29,6 +35,9 @@ export class ServiceProcess {
       stdio: ['ignore', 'pipe', 'pipe'],
       env: { ...process.env, LANG: 'C.UTF-8' },
     })
+    const child = this.child
+    running.add(child)
+    child.once('exit', () => running.delete(child))
     this.child.stdout.setEncoding('utf8').on('data', (d) => (this.output += d))
     this.child.stderr.setEncoding('utf8').on('data', (d) => (this.output += d))
     const deadline = Date.now() + 30000
