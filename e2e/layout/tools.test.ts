@@ -1,7 +1,7 @@
 // The header's tools against the real service: the bell counts unread notices and open to-dos, a report link
 // opens the inbox at its notice, and the login-machine status stops polling after a failure until "刷新".
 import { test, expect, type Page } from '@playwright/test'
-import { clickInPlace, openSignedIn, startLayoutBench, type LayoutBench } from './support'
+import { clickInPlace, openSignedIn, screenshot, startLayoutBench, type LayoutBench } from './support'
 
 const tenantAdmin = { username: 'bellboss', password: 'Bell-Passw0rd!' }
 let bench: LayoutBench
@@ -71,6 +71,7 @@ test('the bell adds unread notices and open to-dos, and shows 99+ above 99', asy
   const ids = await rows.evaluateAll((items) => items.map((item) => item.getAttribute('data-notice-id')))
   expect(new Set(ids).size).toBe(40)
   await expect(inbox.getByRole('heading', { name: '今天' })).toBeVisible()
+  await screenshot(page, 'layout-notice-inbox')
 
   await inbox.getByRole('tab', { name: '已读' }).click()
   await expect(rows).toHaveCount(1)
@@ -79,6 +80,8 @@ test('the bell adds unread notices and open to-dos, and shows 99+ above 99', asy
   await inbox.getByRole('tab', { name: '全部' }).click()
   await inbox.getByRole('button', { name: '全部标为已读' }).click()
   await expect(inbox.getByRole('tab', { name: '未读 0' })).toBeVisible()
+  await page.keyboard.press('Escape')
+  await expect(inbox).toBeHidden()
   await expect(bell(page)).toHaveAccessibleName('通知，0 条未读，3 项待办')
   await page.context().close()
 })
@@ -115,6 +118,8 @@ test('a report link opens the inbox at its notice, expanded and read, and the ad
   await expect(row.getByRole('button', { name: /十二月月报/ })).toHaveAttribute('aria-expanded', 'true')
   await expect(row.getByTestId('notice-body')).toHaveText(/销售额 1,200 元\s+利润 300 元/)
   await expect(row.getByText('2026年12月 · 刚刚')).toBeVisible()
+  await expect(page.getByText('注册页面路由')).toBeHidden()
+  await screenshot(page, 'layout-notice-expanded')
   // expanding marked it read on the service
   await expect
     .poll(() =>

@@ -256,13 +256,16 @@ test('forwarding passes method, query, body and headers; the session cookie live
         assert.equal(failed, 422)
         assert.equal(service.seen.find((r) => r.url === '/api/v1/fail')?.method, 'PATCH')
 
-        // Restart through the bridge: the process starts again in place and signs straight back in.
+        // Restart through the bridge: the process starts again in place, signs straight back in and keeps the
+        // page's local storage.
+        await probe.js(`localStorage.setItem('workbench.test.remembered', '记住的账号'); return null`)
         const before = probe.events.length
         await probe.js(`setTimeout(() => window.__CX_HOST__.invoke('process.restart'), 100); return null`)
         await probe.waitEvent('window', { after: before })
         await probe.waitEvent('loaded', { after: before })
         const after = await probe.js(`return await (await fetch('/api/v1/auth/status')).json()`)
         assert.equal(after.cookie, 'sid=s3cr3t', 'the session did not survive the restart')
+        assert.equal(await probe.js(`return localStorage.getItem('workbench.test.remembered')`), '记住的账号')
       },
       { home, keepHome: true },
     )
@@ -385,5 +388,64 @@ test('the shipped executable starts and opens its hidden main window', async () 
   } finally {
     host.kill()
     home.remove()
+  }
+})
+
+// The client in the embedded table drives the window itself. Skipped while the built client does not carry the
+// host integration yet (it marks the body with the host's platform when it does).
+test('the client sizes and shows the window: compact on /login, maximized once signed in, compact again after signing out', async (t) => {
+  const bin = env('WB_SERVICE_BIN')
+  if (!existsSync(bin)) return t.skip(`${bin} is not built`)
+  const data = mkdtempSync(join(tmpdir(), 'wb-service-'))
+  const service = spawn(bin, ['--listen', `127.0.0.1:${SERVICE_PORT}`, '--data', data], { stdio: ['ignore', 'pipe', 'pipe'] })
+  try {
+    const credentials = await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('the service did not start')), 20000)
+      let out = ''
+      service.stdout.on('data', (chunk) => {
+        out += chunk
+        const match = /超级管理员初始账号：(\S+) 初始密码：(\S+)/.exec(out)
+        if (match && out.includes('服务已启动')) clearTimeout(timer), resolve({ username: match[1], password: match[2] })
+      })
+    })
+    await withProbe(async (probe) => {
+      // One timer, not a chain: a hidden page runs chained timers at most once a second.
+      const platform = await probe.js(`
+        if (!document.body.hasAttribute('data-platform'))
+          await new Promise((resolve) => {
+            new MutationObserver(resolve).observe(document.body, { attributes: true, attributeFilter: ['data-platform'] })
+            setTimeout(resolve, 3000)
+          })
+        return document.body.getAttribute('data-platform')`)
+      if (platform !== 'linux')
+        return t.skip('the built client does not install the host integration yet')
+      const shown = await probe.waitEvent('shown', { timeout: 3500 })
+      assert.ok(shown.ms <= 3500, `shown after ${shown.ms} ms`)
+      assert.equal(await probe.js(`return location.pathname`), '/login')
+      assertCompactCentred(await probe.waitWindow(compactSettled), 'login')
+
+      await probe.js(`
+        const set = (id, value) => {
+          const input = document.getElementById(id)
+          input.value = value
+          input.dispatchEvent(new Event('input', { bubbles: true }))
+        }
+        set('login-username', ${JSON.stringify(credentials.username)})
+        set('login-password', ${JSON.stringify(credentials.password)})
+        document.querySelector('form[aria-label="登录"] button[type="submit"]').click()
+        return null`)
+      const signedIn = await probe.waitWindow((r) => r.maximized && r.width === r.workArea.width, { timeout: 10000 })
+      assert.equal(signedIn.maximized, true, `not maximized after signing in: ${JSON.stringify(signedIn)}`)
+      assert.notEqual(await probe.js(`return location.pathname`), '/login')
+      assert.deepEqual((await probe.invoke('window.isResizable')).value, true)
+
+      const before = probe.events.length
+      await probe.js(`await fetch('/api/v1/auth/logout', { method: 'POST' }); location.assign('/login'); return null`)
+      await probe.waitEvent('loaded', { after: before })
+      assertCompactCentred(await probe.waitWindow(compactSettled, { timeout: 8000 }), 'signed out')
+    })
+  } finally {
+    service.kill()
+    rmSync(data, { recursive: true, force: true })
   }
 })

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest'
+import { beforeAll, describe, expect, it } from 'vitest'
 import { menuTree } from '@/core/router/access'
 import { MENU_NODES, SETTINGS_HUBS } from '@/core/router/menus'
 import {
@@ -11,6 +11,8 @@ import {
   withReportNotice,
   type LocalEntry,
 } from './search'
+
+beforeAll(() => loadPinyin())
 
 const entry = (label: string, description = '', path = `/${label}`): LocalEntry => ({
   id: label,

@@ -1,5 +1,5 @@
 // Quick search: the local entries (menus and hub tabs), their matching with pinyin, and the service's groups.
-import { pinyin } from 'pinyin-pro'
+import { shallowRef } from 'vue'
 import type { MenuTreeNode } from '@/core/router/access'
 import type { PlatformSearchAnswer, SearchItem, TenantSearchAnswer } from './api'
 
@@ -77,8 +77,23 @@ interface Spellings {
 
 const spellingCache = new Map<string, { full: string; initials: string }>()
 
+type PinyinFunction = typeof import('pinyin-pro').pinyin
+/** The Chinese-to-pinyin table is large, so it is loaded when quick search first opens. */
+export const pinyinTable = shallowRef<PinyinFunction | null>(null)
+let loading: Promise<void> | null = null
+
+export function loadPinyin(): Promise<void> {
+  loading ??= import('pinyin-pro').then(
+    (module) => void (pinyinTable.value = module.pinyin),
+    () => void (loading = null),
+  )
+  return loading
+}
+
 /** The full spelling and the initials of a text, lower-case and without spaces; other characters stay as they are. */
 export function spellings(text: string): { full: string; initials: string } {
+  const pinyin = pinyinTable.value
+  if (!pinyin) return { full: '', initials: '' }
   const cached = spellingCache.get(text)
   if (cached) return cached
   const options = { toneType: 'none', type: 'array', nonZh: 'consecutive', v: true } as const

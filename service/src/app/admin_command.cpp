@@ -40,6 +40,8 @@ const char* kAdminUsage =
     "  disable-login 用户名 / enable-login 用户名     停用（并注销全部会话）或启用登录账号\n"
     "  disable-tenant 租户 / enable-tenant 租户       停用或启用租户（租户可写 id 或编号）\n"
     "  revoke-sessions 用户名                        注销该账号的全部会话\n"
+    "  notify 用户名 标题 [--tenant 租户|platform] [--count N] ...  给该账号放入通知（详见 docs/service-navigation.md）\n"
+    "  set-agent 租户|platform --device 设备名 ...   记录该工作区的登录机；clear-agent 租户|platform 删除\n"
     "\n"
     "成功时在标准输出打印一行 JSON；失败时在标准错误打印原因并以 1 退出。\n";
 
