@@ -148,6 +148,7 @@ class GtkShell final : public Shell, public WindowPort, public SystemPort {
   }
 
   void evaluate(const std::string& script, std::function<void(bool, std::string)> done) override {
+    if (!view_) return done(false, "窗口已关闭");
     auto* cb = new std::function<void(bool, std::string)>(std::move(done));
     webkit_web_view_call_async_javascript_function(
         view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,

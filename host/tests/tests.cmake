@@ -55,6 +55,11 @@ set(_probe_settings SERVICE http://127.0.0.1:${WORKBENCH_TEST_SERVICE_PORT}
 host_settings(workbench-probe VERSION ${WORKBENCH_VERSION} ${_probe_settings})
 host_settings(workbench-probe-next VERSION 0.0.2 ${_probe_settings})
 
+if(TARGET workbench-service)
+  set(_service_bin $<TARGET_FILE:workbench-service>)
+else()
+  set(_service_bin ${WORKBENCH_ROOT}/build/bin/workbench-service)
+endif()
 set(_display_env
   "LANG=C.UTF-8"
   "WB_PROBE=${CMAKE_CURRENT_BINARY_DIR}/workbench-probe"
@@ -64,7 +69,7 @@ set(_display_env
   "WB_DIST_DIR=${WORKBENCH_DIST_DIR}"
   "WB_SERVICE_PORT=${WORKBENCH_TEST_SERVICE_PORT}"
   "WB_UPDATE_PORT=${WORKBENCH_TEST_UPDATE_PORT}"
-  "WB_SERVICE_BIN=${WORKBENCH_ROOT}/build/bin/workbench-service")
+  "WB_SERVICE_BIN=${_service_bin}")
 foreach(_suite IN ITEMS window bridge update)
   add_test(NAME host.display.${_suite}
            COMMAND ${NODE} --test --test-concurrency=1 ${CMAKE_CURRENT_SOURCE_DIR}/tests/${_suite}.test.mjs)

@@ -2,6 +2,7 @@ import { beforeAll, describe, expect, it } from 'vitest'
 import { menuTree } from '@/core/router/access'
 import { MENU_NODES, SETTINGS_HUBS } from '@/core/router/menus'
 import {
+  loadPinyin,
   localEntries,
   markTerms,
   matchEntries,
