@@ -19,6 +19,7 @@ const session = async (fn) => {
 
 test('commands outside the allow-list are refused; allowed ones answer', async () => {
   await session(async (probe) => {
+    const settled = await probe.clientSettled()
     for (const cmd of ['process.exit', 'window.setTitle', 'window.close', 'window.hide', 'window.minimize', 'window.setFullscreen', 'shell.open']) {
       const reply = await probe.invoke(cmd, { title: 'x', value: true, code: 0 })
       assert.equal(reply.ok, false, cmd)
@@ -26,13 +27,13 @@ test('commands outside the allow-list are refused; allowed ones answer', async (
     }
     const w = await probe.window()
     assert.equal(w.title, '澄星号商工作台')
-    assert.equal(w.mapped, false)
+    assert.deepEqual([w.mapped, w.width, w.height], [true, settled.width, settled.height], 'a refused command changed the window')
     assert.deepEqual(await probe.invoke('app.version'), { ok: true, value: '0.0.1-alpha.1' })
     assert.deepEqual(await probe.invoke('app.name'), { ok: true, value: '澄星号商工作台' })
     assert.deepEqual(await probe.invoke('os.platform'), { ok: true, value: 'linux' })
     assert.deepEqual(await probe.invoke('webview.list'), { ok: true, value: ['main'] })
-    assert.equal((await probe.invoke('window.innerSize')).value.width, 800)
-    assert.equal((await probe.invoke('window.isVisible')).value, false)
+    assert.equal((await probe.invoke('window.innerSize')).value.width, settled.width)
+    assert.equal((await probe.invoke('window.isVisible')).value, true)
     assert.equal((await probe.invoke('menu.setAsAppMenu', { rid: 1 })).ok, true)
     assert.match((await probe.invoke('app.frameworkVersion')).value, /WebKitGTK 2\.\d+/)
   })
@@ -59,6 +60,7 @@ test('every command survives missing, malformed and oversized arguments', async 
     'opener.openUrl', 'opener.revealItemInDir', 'menu.new', 'tray.setTooltip', 'os.locale',
   ]
   await session(async (probe) => {
+    const settled = await probe.clientSettled()
     const outcomes = await probe.js(`
       const big = 'x'.repeat(5 * 1024 * 1024)
       const argsList = [undefined, null, 42, 'text', [1, 2], {}, { width: 'wide', height: null, value: 'yes', url: 7, rid: 'r', path: 9, event: {} },
@@ -86,8 +88,7 @@ test('every command survives missing, malformed and oversized arguments', async 
     // Still alive and unchanged.
     assert.deepEqual(await probe.invoke('app.version'), { ok: true, value: '0.0.1-alpha.1' })
     const w = await probe.window()
-    assert.equal(w.width, 800)
-    assert.equal(w.height, 600)
+    assert.deepEqual([w.width, w.height], [settled.width, settled.height], 'bad arguments changed the window')
     assert.equal(probe.events.filter((e) => e.type === 'opened').length, 0)
   })
 })

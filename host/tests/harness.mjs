@@ -136,6 +136,22 @@ export class Probe {
     return report
   }
 
+  // The embedded client shows the window itself (at the latest after 3 s) in the mode of its route. Tests that
+  // drive the window begin once it is shown and has stopped changing, so the client's commands never interleave
+  // with theirs.
+  async clientSettled({ timeout = 8000 } = {}) {
+    const end = Date.now() + timeout
+    let last = null
+    while (Date.now() < end) {
+      const now = await this.window()
+      const same = last && ['mapped', 'maximized', 'width', 'height', 'x', 'y'].every((k) => now[k] === last[k])
+      if (now.mapped && same) return now
+      last = now
+      await sleep(400)
+    }
+    throw new Error(`the client did not show a settled window: ${JSON.stringify(last)}`)
+  }
+
   async close() {
     if (this.child.exitCode !== null || this.child.signalCode !== null) return this.exited
     try {

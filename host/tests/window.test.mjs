@@ -104,6 +104,7 @@ test('the host marker and OS record exist at document start and cannot be replac
 
 test('window modes: compact 800 × 600 fixed and centred, workspace maximized with a 1152 × 720 minimum, and back', async () => {
   await withProbe(async (probe) => {
+    await probe.clientSettled()
     await apply(probe, compact)
     await probe.invoke('window.show')
     assertCompactCentred(await probe.waitWindow(compactSettled), 'login')
@@ -133,6 +134,8 @@ test('window modes: compact 800 × 600 fixed and centred, workspace maximized wi
 
 test('links: a _blank https link goes to the opener and the page stays; modifier rules', async () => {
   await withProbe(async (probe) => {
+    const settled = await probe.clientSettled()
+    const start = await probe.js(`return location.href`)
     const click = (href, { target = '', ...keys } = {}) =>
       probe.js(`
         const a = document.createElement('a')
@@ -161,7 +164,7 @@ test('links: a _blank https link goes to the opener and the page stays; modifier
     for (const c of cases) {
       const n = probe.events.length
       const r = await click(c.href, c.opts)
-      assert.equal(r.href, 'app://localhost/index.html', `${c.href} ${JSON.stringify(c.opts)}: the page moved`)
+      assert.equal(r.href, start, `${c.href} ${JSON.stringify(c.opts)}: the page moved`)
       assert.equal(r.intercepted, c.opened, `${c.href} ${JSON.stringify(c.opts)}: interception`)
       assert.deepEqual(openedSince(n), c.opened ? [new URL(c.href).href] : [], `${c.href} ${JSON.stringify(c.opts)}`)
     }
@@ -171,7 +174,8 @@ test('links: a _blank https link goes to the opener and the page stays; modifier
     await probe.js(`const b = document.createElement('base'); b.target = '_blank'; document.head.appendChild(b); return null`)
     await click('https://example.com/base')
     assert.deepEqual(openedSince(n), ['https://example.com/base'])
-    assert.equal((await probe.window()).mapped, false, 'a link does not show the window')
+    const after = await probe.window()
+    assert.deepEqual([after.mapped, after.width, after.height], [settled.mapped, settled.width, settled.height], 'a link changed the window')
   })
 })
 
@@ -307,6 +311,9 @@ test('downloads started by the page land in the downloads folder without overwri
 
 test('drag handles: a press on a marked element moves the window, a double click toggles maximize', async () => {
   await withProbe(async (probe) => {
+    await probe.clientSettled()
+    await probe.invoke('window.unmaximize')
+    await probe.waitWindow((r) => !r.maximized)
     await apply(probe, workspace.slice(0, 3))
     await probe.invoke('window.setSize', { width: 900, height: 600 })
     await probe.invoke('window.show')
