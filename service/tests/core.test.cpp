@@ -3,10 +3,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <thread>
 
 #include "core/router.h"
 #include "platform/permissions.h"
 #include "storage/migrations.h"
+#include "tools/crypto.h"
 #include "tools/encoding.h"
 #include "tools/password.h"
 #include "web/static_files.h"
@@ -160,6 +163,30 @@ TEST(Encoding, Base64urlRoundTripAndStrictness) {
     EXPECT_EQ(tools::utf8Length("公司ab"), 4u);
     EXPECT_FALSE(tools::isValidUtf8("\xC0\xAF"));  // overlong "/"
     EXPECT_FALSE(tools::isValidUtf8("\xED\xA0\x80"));  // surrogate
+}
+
+TEST(RequestIds, AreDistinctHexInTimeOrder) {
+    std::set<std::string> seen;
+    std::string previous;
+    for (int round = 0; round < 3; ++round) {
+        auto first = tools::requestId();
+        for (int i = 0; i < 2000; ++i) {
+            auto id = tools::requestId();
+            ASSERT_EQ(id.size(), 24u);
+            EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+            EXPECT_TRUE(seen.insert(id).second) << "repeated " << id;
+        }
+        // Ids of a later millisecond sort after every id of an earlier one.
+        if (!previous.empty()) {
+            EXPECT_LT(previous, first);
+        }
+        previous = *seen.rbegin();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    // The leading digits are the clock in milliseconds.
+    auto id = tools::requestId();
+    auto stamped = std::stoll(id.substr(0, 12), nullptr, 16);
+    EXPECT_LE(std::llabs(stamped - (tools::nowMillis() & 0xFFFFFFFFFFFFll)), 1000);
 }
 
 TEST(Migrations, SplitsStatementsAndPrefersDialectFiles) {

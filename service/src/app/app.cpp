@@ -159,6 +159,7 @@ struct App::Impl {
     RateLimiter rateLimiter;
     Idempotency idempotency;
     IdentityCache identityCache;
+    SessionCache sessionCache;
     Services services;
     web::StaticFiles web;
     Router router;
@@ -181,28 +182,40 @@ bool App::Impl::originAllowed(const http::Request& request) const {
 
 void App::Impl::loadPrincipal(RequestContext& ctx) {
     auto token = sessions::tokenFromCookieHeader(ctx.request.header("Cookie"));
-    if (token.empty()) return;
-    storage.readLease([&](storage::Storage::Lease& lease) {
-        auto& sql = lease.sql();
-        auto found = sessions::find(lease, config.sessions, token);
-        if (!found || !found->login.enabled) return;
-        auto key = found->session.id + "|" + found->session.tenantId + "|" + std::to_string(found->login.updatedAt);
-        if (auto cached = identityCache.find(key)) {
-            ctx.principal = cached->principal;
-        } else {
-            auto principal = std::make_shared<Principal>(identity::principalFor(sql, *found));
-            principal->cacheKey = key;
-            ctx.principal = principal;
-            identityCache.put(key, principal);
+    if (token.empty() || token.size() > 100) return;
+    // The session row is checked on every request; the copy in sessionCache stands in for reading it only while
+    // no commit has happened since it was read, so the answer is the database's own.
+    std::string hash = sessions::tokenHash(token);
+    auto stamp = storage.commitStamp();
+    std::shared_ptr<const SessionWithLogin> found;
+    if (stamp) {
+        found = sessionCache.find(hash, *stamp);
+        if (found && !sessions::isLive(*found, config.sessions, tools::nowMillis())) return;
+    }
+    if (!found) {
+        auto row = storage.readLease([&](storage::Storage::Lease& lease) { return sessions::find(lease, config.sessions, token); });
+        if (!row) return;
+        found = std::make_shared<const SessionWithLogin>(std::move(*row));
+        if (stamp) sessionCache.put(hash, *stamp, found);
+    }
+    if (!found->login.enabled) return;
+    auto key = found->session.id + "|" + found->session.tenantId + "|" + std::to_string(found->login.updatedAt);
+    if (auto cached = identityCache.find(key)) {
+        ctx.principal = cached->principal;
+    } else {
+        auto principal = std::make_shared<Principal>(
+            storage.read([&](soci::session& sql) { return identity::principalFor(sql, *found); }));
+        principal->cacheKey = key;
+        ctx.principal = principal;
+        identityCache.put(key, principal);
+    }
+    if (tools::nowMillis() - found->session.lastActiveAt >= config.sessions.touchEvery.count()) {
+        try {
+            storage.read([&](soci::session& sql) { sessions::touch(sql, config.sessions, found->session); });
+        } catch (const std::exception& e) {
+            spdlog::warn("会话活动时间更新失败：{}", e.what());
         }
-        if (tools::nowMillis() - found->session.lastActiveAt >= config.sessions.touchEvery.count()) {
-            try {
-                sessions::touch(sql, config.sessions, found->session);
-            } catch (const std::exception& e) {
-                spdlog::warn("会话活动时间更新失败：{}", e.what());
-            }
-        }
-    });
+    }
 }
 
 http::Response App::Impl::handle(http::Request& request) {

@@ -7,12 +7,15 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <memory>
-#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
+#include "auth/sessions.h"
 #include "core/context.h"
+#include "storage/storage.h"
 
 namespace wb {
 
@@ -35,13 +38,29 @@ private:
         std::chrono::steady_clock::time_point expires;
     };
     struct Shard {
-        std::mutex mutex;
+        std::shared_mutex mutex;  // readers far outnumber writers (one put per key and time-to-live)
         std::unordered_map<std::string, Slot> slots;
     };
     Shard& shardFor(const std::string& key) { return shards_[std::hash<std::string>{}(key) % shards_.size()]; }
 
     std::chrono::milliseconds ttl_;
     std::array<Shard, 16> shards_;
+};
+
+// The session rows (with their login) read by the session check, each kept with the commit stamp read before it
+// (Storage::commitStamp). A row is reused only while the stamp is unchanged, i.e. while no connection of any
+// process has committed since it was read, so it is exactly what the database would answer: sign-out,
+// revocation and disabling act on the very next request. Every commit (the request log's batches too) sends
+// each session back to the database once. Entries are kept per thread, so lookups take no lock.
+class SessionCache {
+public:
+    SessionCache();
+    std::shared_ptr<const SessionWithLogin> find(const std::string& tokenHash, const storage::Storage::CommitStamp& stamp) const;
+    void put(const std::string& tokenHash, const storage::Storage::CommitStamp& stamp,
+             std::shared_ptr<const SessionWithLogin> found) const;
+
+private:
+    std::uint64_t id_;  // tells this cache's entries from those of earlier instances on the same thread
 };
 
 }  // namespace wb

@@ -3,6 +3,7 @@
 #include <soci/soci.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "storage/storage.h"
@@ -21,16 +22,29 @@ RequestLog::~RequestLog() {
     thread_.join();
 }
 
+namespace {
+// Under load, a batch is written as soon as this many lines wait rather than at the next half second, so the
+// queue never nears its limit while the database keeps up.
+constexpr std::size_t kEagerBatch = 8192;
+constexpr std::size_t kQueueLimit = 100000;
+}  // namespace
+
 void RequestLog::add(RequestLogEntry entry) {
-    std::lock_guard lock(mutex_);
-    if (queue_.size() >= 100000) return;  // the database is stuck; drop rather than grow without bound
-    queue_.push_back(std::move(entry));
-    ++queued_;
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.size() >= kQueueLimit) return;  // the database is stuck; drop rather than grow without bound
+        queue_.push_back(std::move(entry));
+        ++queued_;
+        wake = queue_.size() == kEagerBatch;
+    }
+    if (wake) wake_.notify_one();
 }
 
 void RequestLog::flush() {
     std::unique_lock lock(mutex_);
     auto target = queued_;
+    flushTarget_ = std::max(flushTarget_, target);
     wake_.notify_all();
     flushed_.wait(lock, [&] { return written_ >= target; });
 }
@@ -40,7 +54,8 @@ void RequestLog::run() {
     auto nextHousekeeping = clock::now() + std::chrono::seconds(5);
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait_for(lock, std::chrono::milliseconds(500));
+        wake_.wait_for(lock, std::chrono::milliseconds(500),
+                       [&] { return stopping_ || queue_.size() >= kEagerBatch || flushTarget_ > written_; });
         std::vector<RequestLogEntry> batch;
         batch.swap(queue_);
         bool stop = stopping_;
@@ -72,9 +87,9 @@ void RequestLog::write(std::vector<RequestLogEntry>& batch) {
                  soci::use(e.requestId), soci::use(e.method), soci::use(e.path), soci::use(e.status),
                  soci::use(duration), soci::use(e.loginId), soci::use(e.tenantId), soci::use(e.ip), soci::use(at));
             for (auto& entry : batch) {
-                e = entry;
                 duration = entry.durationMs;
                 at = entry.at;
+                e = std::move(entry);
                 st.execute(true);
             }
         });

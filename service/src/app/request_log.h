@@ -1,5 +1,6 @@
 // The request log (id, method, path, status, duration, actor) that the log pages read. Entries are queued
-// and written in batches by one background thread, so a request never waits for its own log line.
+// and written in batches by one background thread (every half second, sooner when many are waiting), so a
+// request never waits for its own log line.
 #pragma once
 
 #include <condition_variable>
@@ -49,6 +50,7 @@ private:
     std::condition_variable flushed_;
     std::vector<RequestLogEntry> queue_;
     std::uint64_t queued_ = 0, written_ = 0;
+    std::uint64_t flushTarget_ = 0;  // flush() waits until this many have been written
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -12,9 +12,11 @@ using storage::boolAt;
 using storage::intAt;
 using storage::textAt;
 
-namespace {
 std::string tokenHash(const std::string& token) { return tools::sha256Hex(token); }
-}  // namespace
+
+bool isLive(const SessionWithLogin& found, const SessionPolicy& policy, std::int64_t now) {
+    return now < found.session.expiresAt && now < found.session.lastActiveAt + policy.idle.count();
+}
 
 NewSession create(soci::session& sql, const SessionPolicy& policy, const std::string& loginId,
                   const std::string& tenantId, const std::string& client, bool rememberAccount,
@@ -85,8 +87,7 @@ std::optional<SessionWithLogin> find(storage::Storage::Lease& lease, const Sessi
     out.login.enabled = q.enabled != 0;
     out.login.mustChangeCredentials = q.mustChange != 0;
     out.login.updatedAt = q.updated;
-    auto now = tools::nowMillis();
-    if (now >= out.session.expiresAt || now >= out.session.lastActiveAt + policy.idle.count()) return std::nullopt;
+    if (!isLive(out, policy, tools::nowMillis())) return std::nullopt;
     return out;
 }
 

@@ -55,6 +55,10 @@ NewSession create(soci::session& sql, const SessionPolicy& policy, const std::st
 std::optional<SessionWithLogin> find(soci::session& sql, const SessionPolicy& policy, const std::string& token);
 // The same, with the query prepared once per connection (every request runs it).
 std::optional<SessionWithLogin> find(storage::Storage::Lease& lease, const SessionPolicy& policy, const std::string& token);
+// Whether a session read earlier is still within its idle and absolute limits at `now`.
+bool isLive(const SessionWithLogin& found, const SessionPolicy& policy, std::int64_t now);
+// The SHA-256 (hex) under which a cookie token is stored.
+std::string tokenHash(const std::string& token);
 // Records activity when the last record is older than policy.touchEvery.
 void touch(soci::session& sql, const SessionPolicy& policy, const SessionRecord& session);
 

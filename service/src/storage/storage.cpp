@@ -170,6 +170,59 @@ std::unordered_map<std::string, std::shared_ptr<void>>& Storage::Lease::locals()
     return storage_.pool_->locals[position_];
 }
 
+namespace {
+// In WAL mode SQLite keeps the wal-index header at the start of the shared-memory file ("-shm", mapped by every
+// connection of every process using the database). Each commit rewrites it with the new last frame, its
+// checksum and (after the log restarts) new salts, so an unchanged header means no commit in between; it is
+// the same test SQLite itself uses to decide that its page cache is still valid. The header is kept twice and
+// written copy 1 first, copy 0 last; a reader that finds both equal did not see a write half done.
+constexpr int kWalHeaderWords = 12;  // 48 bytes per copy
+constexpr std::size_t kWalIndexRegion = 32768;
+
+const volatile std::uint32_t* mapWalIndex(soci::session& sql) {
+    auto* backend = static_cast<soci::sqlite3_session_backend*>(sql.get_backend());
+    if (!backend || !backend->conn_) return nullptr;
+    std::string mode;
+    sql << "PRAGMA journal_mode", soci::into(mode);
+    if (mode != "wal") return nullptr;
+    sqlite_api::sqlite3_file* file = nullptr;
+    if (sqlite_api::sqlite3_file_control(backend->conn_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+        return nullptr;
+    volatile void* region = nullptr;
+    // Region 0 exists once the connection has read in WAL mode (the pragma above did); never extend it here.
+    if (file->pMethods->xShmMap(file, 0, kWalIndexRegion, 0, &region) != SQLITE_OK || !region) return nullptr;
+    return static_cast<const volatile std::uint32_t*>(region);
+}
+}  // namespace
+
+std::optional<Storage::CommitStamp> Storage::commitStamp() {
+    if (dialect_ != Dialect::Sqlite) return std::nullopt;
+    const volatile std::uint32_t* header = walIndex_.load(std::memory_order_acquire);
+    if (!header) {
+        std::lock_guard lock(walIndexMutex_);
+        if (walIndexUnavailable_) return std::nullopt;
+        header = walIndex_.load(std::memory_order_acquire);
+        if (!header) {
+            Lease lease(*this);
+            header = mapWalIndex(lease.sql());
+            if (!header) {
+                walIndexUnavailable_ = true;
+                return std::nullopt;
+            }
+            walIndex_.store(header, std::memory_order_release);
+        }
+    }
+    CommitStamp first, second;
+    for (int i = 0; i < kWalHeaderWords; ++i) first[i] = header[i];
+    std::atomic_thread_fence(std::memory_order_acquire);
+    for (int i = 0; i < kWalHeaderWords; ++i) second[i] = header[kWalHeaderWords + i];
+    std::atomic_thread_fence(std::memory_order_acquire);
+    // Byte 12 is isInit: zero while the index is being rebuilt after a crash.
+    if (first != second || reinterpret_cast<const unsigned char*>(first.data())[12] == 0) return std::nullopt;
+    return first;
+}
+
 void Storage::begin(soci::session& sql) {
     if (dialect_ == Dialect::Sqlite)
         sql << "BEGIN IMMEDIATE";

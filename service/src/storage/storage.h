@@ -2,8 +2,13 @@
 // transactions. Repositories take a soci::session& and keep their SQL to the subset both databases share.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -36,6 +41,13 @@ public:
 
     Dialect dialect() const { return dialect_; }
     const std::string& description() const { return description_; }
+
+    // A fingerprint of the database's latest commit: it differs after any connection, of this process or
+    // another, has committed. Lets a cache prove that a row it read is still current without asking the
+    // database. Nothing when the backend cannot tell cheaply (PostgreSQL, or SQLite not in WAL mode); the
+    // caller then reads the database. Read the stamp before reading the rows it is to vouch for.
+    using CommitStamp = std::array<std::uint32_t, 12>;
+    std::optional<CommitStamp> commitStamp();
 
     // A connection taken from the pool for the lifetime of the object.
     class Lease {
@@ -103,6 +115,10 @@ private:
     std::unique_ptr<Pool> pool_;
     Dialect dialect_;
     std::string description_;
+    // SQLite: the wal-index header in shared memory (see commitStamp), mapped on first use.
+    std::atomic<const volatile std::uint32_t*> walIndex_{nullptr};
+    std::mutex walIndexMutex_;
+    bool walIndexUnavailable_ = false;
 };
 
 // True when the error is a unique-constraint violation (both backends).

@@ -33,11 +33,16 @@ std::string randomBytes(std::size_t n) {
 std::string randomHex(std::size_t bytes) { return hexEncode(randomBytes(bytes)); }
 
 std::string requestId() {
+    // The first 12 digits are the time in milliseconds, so ids (the request log's key) arrive in key order and
+    // the log's index grows at its end instead of being rewritten all over; the other 12 are random.
     thread_local std::mt19937_64 engine(std::random_device{}() ^ (static_cast<std::uint64_t>(nowMillis()) << 16));
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%016llx%08llx", static_cast<unsigned long long>(engine()),
-                  static_cast<unsigned long long>(engine() & 0xFFFFFFFFull));
-    return buf;
+    static constexpr char digits[] = "0123456789abcdef";
+    auto time = static_cast<std::uint64_t>(nowMillis()) & 0xFFFFFFFFFFFFull;
+    auto random = engine() & 0xFFFFFFFFFFFFull;
+    std::string out(24, '0');
+    for (int i = 11; i >= 0; --i, time >>= 4) out[i] = digits[time & 0xF];
+    for (int i = 23; i >= 12; --i, random >>= 4) out[i] = digits[random & 0xF];
+    return out;
 }
 
 std::string sha256(std::string_view data) {

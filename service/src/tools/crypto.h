@@ -10,7 +10,8 @@ namespace wb::tools {
 
 std::string randomBytes(std::size_t n);
 std::string randomHex(std::size_t bytes);  // 2*bytes lower-case hex digits
-// 24 hex digits that are unique in practice but not secret (request ids); much cheaper than randomHex.
+// 24 lower-case hex digits that are unique in practice but not secret (request ids); much cheaper than
+// randomHex. Ids of later milliseconds sort after earlier ones.
 std::string requestId();
 std::string sha256(std::string_view data);     // raw 32 bytes
 std::string sha256Hex(std::string_view data);

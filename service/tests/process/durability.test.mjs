@@ -21,6 +21,13 @@ try {
   const me = await service.request('GET', '/auth/me', { as: 'admin' })
   check(me.status === 200 && me.json.username === username, 'the session survives a restart')
 
+  // An operator command (another process) signing the login out acts on the very next request, however often
+  // the session was checked just before.
+  for (let i = 0; i < 5; i++) check((await service.request('GET', '/auth/me', { as: 'admin' })).status === 200, 'the session answers before the operator revokes it')
+  await service.admin('revoke-sessions', username)
+  const revoked = await service.request('GET', '/auth/me', { as: 'admin' })
+  check(revoked.status === 401 && revoked.json.code === 'UNAUTHENTICATED', `the next request after revoke-sessions is refused (got ${revoked.status})`)
+
   // SIGTERM while a request is being handled (registration hashes a password for ~0.15 s): it is still answered.
   await service.admin('registration', 'open')
   const slow = service.request('POST', '/public/register', {
