@@ -21,8 +21,7 @@ namespace {
 
 std::string workspaceId(soci::session& sql, const std::string& ref) {
     if (ref == "platform") return "";
-    auto tenant = repo::findTenant(sql, ref);
-    if (!tenant) tenant = repo::findTenantByCode(sql, ref);
+    auto tenant = repo::findTenantByIdOrCode(sql, ref);
     if (!tenant) throw std::invalid_argument("租户不存在：" + ref);
     return tenant->id;
 }

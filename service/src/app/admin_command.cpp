@@ -78,8 +78,7 @@ void need(const Args& a, std::size_t n, const char* usage) {
 }
 
 Tenant tenantByIdOrCode(soci::session& sql, const std::string& ref) {
-    auto t = repo::findTenant(sql, ref);
-    if (!t) t = repo::findTenantByCode(sql, ref);
+    auto t = repo::findTenantByIdOrCode(sql, ref);
     if (!t) throw std::invalid_argument("租户不存在：" + ref);
     return *t;
 }

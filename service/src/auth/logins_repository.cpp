@@ -131,6 +131,11 @@ std::optional<Tenant> findTenantByCode(soci::session& sql, const std::string& co
     return std::nullopt;
 }
 
+std::optional<Tenant> findTenantByIdOrCode(soci::session& sql, const std::string& ref) {
+    auto tenant = findTenant(sql, ref);
+    return tenant ? tenant : findTenantByCode(sql, ref);
+}
+
 std::vector<Tenant> listTenants(soci::session& sql) {
     std::vector<Tenant> out;
     soci::rowset<soci::row> rows =

@@ -26,6 +26,8 @@ bool anyLoginOfKind(soci::session& sql, const std::string& kind);
 // Not deleted; enabled or not.
 std::optional<Tenant> findTenant(soci::session& sql, const std::string& id);
 std::optional<Tenant> findTenantByCode(soci::session& sql, const std::string& code);
+// Operators name a tenant by its id or by its code.
+std::optional<Tenant> findTenantByIdOrCode(soci::session& sql, const std::string& ref);
 // Every tenant that is not deleted, in creation order.
 std::vector<Tenant> listTenants(soci::session& sql);
 void insertTenant(soci::session& sql, const Tenant& tenant);

@@ -45,8 +45,7 @@ std::string workspaceOf(soci::session& sql, const Login& login, const std::map<s
     auto ref = option(options, "tenant");
     if (ref.empty()) return isPlatformKind(login.kind) ? "" : login.tenantId;
     if (ref == "platform") return "";
-    auto tenant = repo::findTenant(sql, ref);
-    if (!tenant) tenant = repo::findTenantByCode(sql, ref);
+    auto tenant = repo::findTenantByIdOrCode(sql, ref);
     if (!tenant) throw std::invalid_argument("租户不存在：" + ref);
     return tenant->id;
 }
