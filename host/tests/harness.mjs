@@ -136,12 +136,14 @@ export class Probe {
     return report
   }
 
-  // The embedded client shows the window itself (at the latest after 3 s) in the mode of its route. Tests that
-  // drive the window begin once it is shown and has stopped changing, so the client's commands never interleave
+  // The embedded client shows the window itself (at the latest after 3 s) in the mode of its route and marks the
+  // root element once that mode is in place. Tests that drive the window begin after the mark, once the window is
+  // shown and has stopped changing, so the client's commands never interleave
   // with theirs.
   async clientSettled({ timeout = 8000 } = {}) {
     const end = Date.now() + timeout
     let last = null
+    while (Date.now() < end && !(await this.js(`return document.documentElement.dataset.windowMode || null`))) await sleep(100)
     while (Date.now() < end) {
       const now = await this.window()
       const same = last && ['mapped', 'maximized', 'width', 'height', 'x', 'y'].every((k) => now[k] === last[k])

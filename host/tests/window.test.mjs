@@ -122,7 +122,8 @@ test('window modes: compact 800 × 600 fixed and centred, workspace maximized wi
     await probe.invoke('window.unmaximize')
     await probe.waitWindow((r) => !r.maximized)
     await probe.invoke('window.setSize', { width: 640, height: 480 })
-    w = await probe.waitWindow((r) => !r.maximized && r.width <= 1152, { timeout: 2000 })
+    // Unmaximized, the window first returns to its earlier 800 × 600 until the window manager applies the minimum.
+    w = await probe.waitWindow((r) => !r.maximized && r.width >= 1152 && r.height >= 720, { timeout: 3000 })
     assert.ok(w.width >= 1152 && w.height >= 720, `below the minimum: ${JSON.stringify(w)}`)
     await probe.invoke('window.maximize')
     await probe.waitWindow((r) => r.maximized)

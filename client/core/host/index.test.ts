@@ -29,8 +29,12 @@ describe('installHostIntegration', () => {
       await integration.windowMode!.settled()
       await r.push('/inventory/accounts')
       await integration.windowMode!.settled()
+      await Promise.resolve()
+      expect(document.documentElement.dataset.windowMode).toBe('workspace')
       await r.push('/register')
       await integration.windowMode!.settled()
+      await Promise.resolve()
+      expect(document.documentElement.dataset.windowMode).toBe('compact')
       const commands = host.calls.map(([c]) => c).filter((c) => c.startsWith('window.'))
       expect(commands).toEqual([
         'window.unmaximize', 'window.setMinSize', 'window.setSize', 'window.setResizable', 'window.setMaximizable', 'window.center',

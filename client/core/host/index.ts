@@ -4,7 +4,7 @@ import type { App } from 'vue'
 import type { Router } from 'vue-router'
 import { getHost, getOs, type HostBridge } from './bridge'
 import { createUpdateStore, UPDATE_STORE, type UpdateStore } from './updates'
-import { createWindowModeController, type WindowModeController } from './windowMode'
+import { createWindowModeController, modeForPath, type WindowModeController } from './windowMode'
 
 export { getHost, getOs, isDesktop, markPlatform, platformName } from './bridge'
 export type { HostBridge, HostEvent, OsRecord } from './bridge'
@@ -54,10 +54,15 @@ export function installHostIntegration(app: App, router: Router, options: HostIn
   const windowMode = createWindowModeController(host)
   let removeHook: (() => void) | null = null
   let disposed = false
+  // The root element names the mode the window is in once its commands have run (styles and host tests read it).
+  const follow = (path: string) =>
+    void windowMode.follow(path).then(() => {
+      if (!disposed) doc.documentElement.dataset.windowMode = modeForPath(router.currentRoute.value.path)
+    })
   void router.isReady().then(() => {
     if (disposed) return
-    void windowMode.follow(router.currentRoute.value.path)
-    removeHook = router.afterEach((to) => void windowMode.follow(to.path))
+    follow(router.currentRoute.value.path)
+    removeHook = router.afterEach((to) => follow(to.path))
   })
   updates.start()
   return {
