@@ -28,7 +28,7 @@ asio::io_context* gRunning = nullptr;
 // Requests read but not yet answered; shutdown waits for them (a bounded while) so none is cut off mid-way.
 std::atomic<int> gInFlight{0};
 
-http::Request toRequest(const bhttp::request<bhttp::string_body>& in, const std::string& remote) {
+http::Request toRequestHead(const bhttp::request<bhttp::string_body>& in, const std::string& remote) {
     http::Request r;
     r.method = std::string(in.method_string());
     r.target = std::string(in.target());
@@ -43,9 +43,31 @@ http::Request toRequest(const bhttp::request<bhttp::string_body>& in, const std:
         else
             it->second += ", " + std::string(field.value());  // repeated headers fold into one list
     }
-    r.body = in.body();
     r.remoteAddress = remote;
     return r;
+}
+
+// A worker lane: its own threads and a bound on how many requests may wait for them.
+struct Lane {
+    Lane(const LaneOptions& o) : pool(std::max(1u, o.threads)), maxQueued(o.maxQueued) {}
+    asio::thread_pool pool;
+    std::size_t maxQueued;
+    std::atomic<std::size_t> waiting{0};
+};
+using Lanes = std::vector<std::unique_ptr<Lane>>;
+
+// A request handed to a lane and its answer, shared with the lane's thread.
+struct Job {
+    http::Request request;
+    http::Response answer;
+};
+
+http::Response handleSafely(const ServerHooks& hooks, http::Request& request) {
+    try {
+        return hooks.handle(request);
+    } catch (...) {
+        return hooks.refuse(500);
+    }
 }
 
 bhttp::response<bhttp::string_body> toBeast(http::Response&& in, unsigned version, bool keepAlive, bool head) {
@@ -82,8 +104,8 @@ asio::awaitable<void> sweepIdle(ConnectionList& connections) {
     }
 }
 
-asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connections, const ServerOptions& options,
-                                      const ServerHooks& hooks) {
+asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connections, Lanes& lanes,
+                                      const ServerOptions& options, const ServerHooks& hooks) {
     Connection connection{std::move(socket), std::chrono::steady_clock::now() + options.readTimeout};
     connections.push_front(&connection);
     struct Unregister {
@@ -92,6 +114,7 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
         ~Unregister() { list.erase(at); }
     } unregister{connections, connections.begin()};
     auto& stream = connection.socket;
+    auto network = co_await asio::this_coro::executor;
     beast::error_code ec;
     std::string remote;
     {
@@ -100,17 +123,19 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
     }
     stream.set_option(tcp::no_delay(true), ec);
     beast::flat_buffer buffer;
-    asio::steady_timer delayTimer(co_await asio::this_coro::executor);
+    asio::steady_timer delayTimer(network);
+    auto closed = [&] {
+        return ec == bhttp::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
+               ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor || !stream.is_open();
+    };
 
     for (;;) {
         bhttp::request_parser<bhttp::string_body> parser;
-        parser.body_limit(options.bodyLimit);
         parser.header_limit(32 * 1024);
+        parser.body_limit(options.bodyLimit);
         connection.deadline = std::chrono::steady_clock::now() + options.readTimeout;
-        co_await bhttp::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec == bhttp::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
-            ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor || !stream.is_open())
-            break;
+        co_await bhttp::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+        if (closed()) break;
 
         struct InFlight {
             InFlight() { ++gInFlight; }
@@ -121,20 +146,54 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
         unsigned version = 11;
         bool head = false;
         if (ec) {
-            int status = ec == bhttp::error::body_limit ? 413 : 400;
-            answer = hooks.refuse(status);
+            // The head itself announced more than the transport ever takes.
+            answer = hooks.refuse(ec == bhttp::error::body_limit ? 413 : 400);
         } else {
             auto& message = parser.get();
-            keepAlive = message.keep_alive();
             version = message.version();
             head = message.method() == bhttp::verb::head;
-            http::Request request = toRequest(message, remote);
-            try {
-                answer = hooks.handle(request);
-            } catch (...) {
-                answer = hooks.refuse(500);
+            http::Request request = toRequestHead(message, remote);
+            Dispatch d = hooks.dispatch ? hooks.dispatch(request) : Dispatch{0, options.bodyLimit, false};
+            auto limit = std::min(d.bodyLimit, options.bodyLimit);
+            // A body over the limit is never read: the answer goes out and the connection closes.
+            if (parser.content_length() && *parser.content_length() > limit) {
+                answer = hooks.refuse(413);
+            } else {
+                parser.body_limit(limit);
+                if (!parser.is_done())
+                    co_await bhttp::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+                if (ec == bhttp::error::body_limit) {
+                    answer = hooks.refuse(413);
+                } else if (ec) {
+                    if (closed()) break;
+                    answer = hooks.refuse(400);
+                } else {
+                    keepAlive = message.keep_alive();
+                    request.body = std::move(message.body());
+                    Lane* lane = d.inlineOnNetworkThread || lanes.empty() ? nullptr : lanes[std::min(d.lane, lanes.size() - 1)].get();
+                    if (lane && lane->waiting.load() >= lane->maxQueued) {
+                        answer = hooks.refuse(503);
+                    } else if (!lane) {
+                        answer = handleSafely(hooks, request);
+                    } else {
+                        // The handler runs on the lane; this coroutine waits on its network thread for the answer.
+                        auto job = std::make_shared<Job>();
+                        job->request = std::move(request);
+                        asio::steady_timer done(network, asio::steady_timer::time_point::max());
+                        ++lane->waiting;
+                        connection.deadline = std::chrono::steady_clock::now() + options.handlerTimeout;
+                        asio::post(lane->pool, [job, lane, &hooks, &done, network] {
+                            --lane->waiting;
+                            job->answer = handleSafely(hooks, job->request);
+                            asio::post(network, [&done] { done.cancel(); });
+                        });
+                        co_await done.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+                        answer = std::move(job->answer);
+                    }
+                }
             }
         }
+        if (!stream.is_open()) break;
         if (answer.delay.count() > 0) {
             delayTimer.expires_after(answer.delay);
             co_await delayTimer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
@@ -150,9 +209,10 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
 // Accepted connections are handed out round-robin to one io_context per worker thread: sharing one context
 // (one epoll set) between threads makes every wake-up contend for the same kernel lock.
 asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, std::vector<std::unique_ptr<asio::io_context>>& workers,
-                                 std::vector<ConnectionList>& connections, const ServerOptions& options,
+                                 std::vector<ConnectionList>& connections, Lanes& lanes, const ServerOptions& options,
                                  const ServerHooks& hooks) {
     std::size_t next = 0;
+    asio::steady_timer backoff(co_await asio::this_coro::executor);
     for (;;) {
         beast::error_code ec;
         auto index = next;
@@ -161,9 +221,13 @@ asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, std::vector<std::uniqu
         tcp::socket socket = co_await acceptor.async_accept(target, asio::redirect_error(asio::use_awaitable, ec));
         if (ec) {
             if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
-            continue;  // e.g. too many open files: keep serving the connections we have
+            // E.g. too many open files: keep serving the connections we have, and try again shortly instead of
+            // spinning on an accept that fails at once.
+            backoff.expires_after(std::chrono::milliseconds(100));
+            co_await backoff.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+            continue;
         }
-        asio::co_spawn(target, serveConnection(std::move(socket), connections[index], options, hooks), asio::detached);
+        asio::co_spawn(target, serveConnection(std::move(socket), connections[index], lanes, options, hooks), asio::detached);
     }
 }
 
@@ -174,6 +238,9 @@ void runServer(const ServerOptions& options, const ServerHooks& hooks) {
     // Each list is touched only by its worker's thread. Declared before the contexts: destroying a context
     // destroys its pending connections, which then take themselves off these lists.
     std::vector<ConnectionList> connections(workerCount);
+    // The lanes outlive the network contexts: a connection parked on a lane resumes on its network thread.
+    Lanes lanes;
+    for (const auto& l : options.lanes) lanes.push_back(std::make_unique<Lane>(l));
     asio::io_context acceptContext(1);
     std::vector<std::unique_ptr<asio::io_context>> workers;
     for (unsigned i = 0; i < workerCount; ++i) workers.push_back(std::make_unique<asio::io_context>(1));
@@ -215,7 +282,7 @@ void runServer(const ServerOptions& options, const ServerHooks& hooks) {
         waitForRequests();
     });
 
-    asio::co_spawn(acceptContext, acceptLoop(acceptor, workers, connections, options, hooks), asio::detached);
+    asio::co_spawn(acceptContext, acceptLoop(acceptor, workers, connections, lanes, options, hooks), asio::detached);
     {
         std::lock_guard lock(gRunningMutex);
         gRunning = &acceptContext;
@@ -227,6 +294,10 @@ void runServer(const ServerOptions& options, const ServerHooks& hooks) {
     acceptContext.run();
     stopAll();
     for (auto& t : threads) t.join();
+    for (auto& l : lanes) {
+        l->pool.stop();
+        l->pool.join();
+    }
     std::lock_guard lock(gRunningMutex);
     gRunning = nullptr;
 }

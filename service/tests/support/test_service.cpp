@@ -3,6 +3,7 @@
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -221,6 +222,50 @@ long long TestService::count(const std::string& table, const std::string& where)
         long long n = 0;
         sql << "SELECT COUNT(*) FROM " + table + (where.empty() ? "" : " WHERE " + where), soci::into(n);
         return n;
+    });
+}
+
+std::string TestService::snapshot(const std::string& table) {
+    return app_->storage().read([&](soci::session& sql) {
+        std::vector<std::string> lines;
+        soci::rowset<soci::row> rows = sql.prepare << "SELECT * FROM " + table;
+        for (auto& r : rows) {
+            std::string line;
+            for (std::size_t i = 0; i < r.size(); ++i) {
+                if (r.get_indicator(i) == soci::i_null) {
+                    line += "<null>|";
+                    continue;
+                }
+                switch (r.get_properties(i).get_data_type()) {
+                    case soci::dt_string: line += r.get<std::string>(i); break;
+                    case soci::dt_integer: line += std::to_string(r.get<int>(i)); break;
+                    case soci::dt_long_long: line += std::to_string(r.get<long long>(i)); break;
+                    case soci::dt_unsigned_long_long: line += std::to_string(r.get<unsigned long long>(i)); break;
+                    case soci::dt_double: line += std::to_string(r.get<double>(i)); break;
+                    default: line += "?"; break;
+                }
+                line += "|";
+            }
+            lines.push_back(line);
+        }
+        std::sort(lines.begin(), lines.end());
+        std::string out;
+        for (auto& l : lines) out += l + "\n";
+        return out;
+    });
+}
+
+std::vector<std::string> TestService::tables() {
+    return app_->storage().read([&](soci::session& sql) {
+        std::vector<std::string> out;
+        std::string query = backend_ == Backend::Sqlite
+                                ? "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"
+                                : "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
+                                  "AND table_type = 'BASE TABLE' ORDER BY table_name";
+        soci::rowset<std::string> rows = sql.prepare << query;
+        for (auto& t : rows)
+            if (t != "schema_migrations") out.push_back(t);
+        return out;
     });
 }
 

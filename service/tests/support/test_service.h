@@ -85,6 +85,10 @@ public:
     std::string tenantA, tenantB, tenantC;  // C is disabled
 
     long long count(const std::string& table, const std::string& where = "");
+    // Every row of the table as text, sorted: compares whole contents, not just counts.
+    std::string snapshot(const std::string& table);
+    // The tables of the schema (but the migration bookkeeping).
+    std::vector<std::string> tables();
     std::string scalar(const std::string& sql);
     void exec(const std::string& sql);
 
