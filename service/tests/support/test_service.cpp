@@ -207,6 +207,12 @@ void TestService::seedCast() {
         auto staff = addPlatformUser("platform_staff", {"platform.tenants.view"});
         repo::upsertMembership(sql, Membership{staff, tenantA, false, {"clerk"}});
         addPlatformUser("platform_support", {"platform.tenant.enter"});
+        // Members holding no key at all: what every route that names a key must refuse.
+        Role none{"nothing", "无权限", "", true, {}};
+        repo::insertTenantRole(sql, tenantA, none, 2);
+        auto nobody = addLogin("tenant_a_nobody", loginKind::employee, tenantA);
+        repo::upsertMembership(sql, Membership{nobody, tenantA, false, {"nothing"}});
+        addPlatformUser("platform_nobody", {});
     });
     signIn("platform_admin", "platform_admin");
     signIn("initial_admin", "admin");
@@ -215,6 +221,8 @@ void TestService::seedCast() {
     signIn("tenant_a_clerk", "tenant_a_clerk");
     signIn("platform_staff", "platform_staff");
     signIn("platform_support", "platform_support");
+    signIn("tenant_a_nobody", "tenant_a_nobody");
+    signIn("platform_nobody", "platform_nobody");
 }
 
 long long TestService::count(const std::string& table, const std::string& where) {

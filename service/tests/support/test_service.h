@@ -81,6 +81,7 @@ public:
     //   tenant_a_clerk  employee of A with a role holding account.view
     //   platform_staff  platform user holding platform.tenants.view, with a clerk membership in A
     //   platform_support platform user holding platform.tenant.enter
+    //   tenant_a_nobody / platform_nobody  members whose roles hold no key
     void seedCast();
     std::string tenantA, tenantB, tenantC;  // C is disabled
 
