@@ -99,7 +99,7 @@ private:
     Backend backend_;
     std::filesystem::path dataDir_;
     std::string databaseUrl_;
-    std::string schema_;
+    std::string database_;  // PostgreSQL: this test's own database
     std::string initialPassword_;
     std::unique_ptr<App> app_;
     std::map<std::string, std::string> cookies_;
