@@ -73,16 +73,10 @@ inline const std::string& id(const std::string& name) {
 }
 
 inline void runRow(Backend backend, const Row& row) {
-    std::unique_ptr<TestService> service;
-    try {
-        // Every request works its identity out afresh, so a catalogue lock set by a row's setup holds at once.
-        auto config = TestService::quietConfig();
-        config.identityCacheTtl = std::chrono::milliseconds(0);
-        service = std::make_unique<TestService>(backend, config);
-    } catch (const std::runtime_error& e) {
-        if (std::string(e.what()).rfind("skip:", 0) == 0) GTEST_SKIP() << e.what();
-        FAIL() << e.what();
-    }
+    // Every request works its identity out afresh, so a catalogue lock set by a row's setup holds at once.
+    auto config = TestService::quietConfig();
+    config.identityCacheTtl = std::chrono::milliseconds(0);
+    WB_SERVICE_OR_SKIP(service, backend, config);
     auto& s = *service;
     s.seedCast();
     made().clear();
