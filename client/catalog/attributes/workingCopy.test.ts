@@ -22,7 +22,13 @@ import {
   type WorkingCopy,
 } from './workingCopy'
 
-function definition(id: string, label: string, groupId: string, sortOrder: number, extra: Partial<AttributeDefinition> = {}) {
+function definition(
+  id: string,
+  label: string,
+  groupId: string,
+  sortOrder: number,
+  extra: Partial<AttributeDefinition> = {},
+) {
   return {
     id,
     groupId,
@@ -212,18 +218,42 @@ describe('checks before saving', () => {
     ['nothing wrong', () => {}, null],
     ['a blank group name', (c) => (c.groups[0].record.name = ' '), '请填写分组名称'],
     ['a blank field label', (c) => (field(c, 'c').record.label = ''), '请填写字段名称'],
-    ['a sort order out of range', (c) => (field(c, 'c').record.sortOrder = 1_000_000_001), '排序须为 0–1000000000 的整数'],
+    [
+      'a sort order out of range',
+      (c) => (field(c, 'c').record.sortOrder = 1_000_000_001),
+      '排序须为 0–1000000000 的整数',
+    ],
     ['a fractional sort order', (c) => (c.groups[1].record.sortOrder = 1.5), '排序须为 0–1000000000 的整数'],
-    ['options on a plain kind', (c) => (field(c, 'b').record.controlType = 'text'), '段位：含有选项，不能改为非选项类型；请新增字段'],
+    [
+      'options on a plain kind',
+      (c) => (field(c, 'b').record.controlType = 'text'),
+      '段位：含有选项，不能改为非选项类型；请新增字段',
+    ],
     ['min above max', (c) => (field(c, 'a').record.rules = { min: 5, max: 4 }), '等级：最小值不能大于最大值'],
-    ['minLength above maxLength', (c) => (field(c, 'c').record.rules = { minLength: 3, maxLength: 2 }), '昵称：最小值不能大于最大值'],
-    ['a bad code', (c) => (field(c, 'c').record.code = '-nick'), '昵称：字段标识须为 1–64 位字母、数字、下划线或连字符'],
+    [
+      'minLength above maxLength',
+      (c) => (field(c, 'c').record.rules = { minLength: 3, maxLength: 2 }),
+      '昵称：最小值不能大于最大值',
+    ],
+    [
+      'a bad code',
+      (c) => (field(c, 'c').record.code = '-nick'),
+      '昵称：字段标识须为 1–64 位字母、数字、下划线或连字符',
+    ],
     ['codes differing only in case', (c) => (field(c, 'c').record.code = 'A'), '昵称：字段标识重复'],
     ['a group that is gone', (c) => (field(c, 'c').record.groupId = 'nope'), '昵称：归属分组不存在'],
-    ['a bad option sort order', (c) => (field(c, 'b').options[0].record.sortOrder = -1), '段位：选项排序须为 0–1000000000 的整数'],
+    [
+      'a bad option sort order',
+      (c) => (field(c, 'b').options[0].record.sortOrder = -1),
+      '段位：选项排序须为 0–1000000000 的整数',
+    ],
     ['a blank option label', (c) => (field(c, 'b').options[1].record.label = ' '), '段位：请填写选项名称'],
     ['a bad option code', (c) => (field(c, 'b').options[1].record.code = '白银'), '段位：选项标识格式无效'],
-    ['option codes differing only in case', (c) => (field(c, 'b').options[1].record.code = 'GOLD'), '段位：选项标识重复'],
+    [
+      'option codes differing only in case',
+      (c) => (field(c, 'b').options[1].record.code = 'GOLD'),
+      '段位：选项标识重复',
+    ],
   ])('%s', (_, edit, message) => {
     const copy = buildWorkingCopy(form())
     edit(copy)

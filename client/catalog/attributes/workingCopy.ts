@@ -75,22 +75,22 @@ function optionBody(o: AttributeOption): OptionBody {
 }
 
 const serialise = (body: unknown) => JSON.stringify(body)
+// Records are plain JSON; this copy also works on reactive proxies, which structuredClone refuses.
+const clone = <T>(value: T): T => JSON.parse(JSON.stringify(value)) as T
 
 export const groupChanged = (row: GroupRow) => row.snapshot !== serialise(groupBody(row.record))
 export const fieldChanged = (row: FieldRow) => row.snapshot !== serialise(definitionBody(row.record))
 export const optionChanged = (row: OptionRow) => row.snapshot !== serialise(optionBody(row.record))
 
 export function hasChanges(copy: WorkingCopy): boolean {
-  return (
-    copy.groups.some(groupChanged) || copy.fields.some((f) => fieldChanged(f) || f.options.some(optionChanged))
-  )
+  return copy.groups.some(groupChanged) || copy.fields.some((f) => fieldChanged(f) || f.options.some(optionChanged))
 }
 
 const bySortOrder = <T extends { sortOrder: number }>(a: T, b: T) => a.sortOrder - b.sortOrder
 
 /** Rebuilds the working copy from the attribute form: deep copies of every row, each with its saved snapshot. */
 export function buildWorkingCopy(form: AttributeForm): WorkingCopy {
-  const copy = <T>(value: T): T => structuredClone(value)
+  const copy = clone
   const groups = [...form.groups].sort(bySortOrder).map((g) => {
     const record = copy(g)
     return { record, snapshot: serialise(groupBody(record)) }
@@ -215,12 +215,7 @@ export function addField(
   newId: NewId = defaultId,
 ): FieldRow {
   const section = sectionFields(copy, groupId)
-  const row = blankField(
-    control,
-    groupId,
-    nextSortOrder(section.map((f) => f.record)),
-    newId(),
-  )
+  const row = blankField(control, groupId, nextSortOrder(section.map((f) => f.record)), newId())
   copy.fields.push(row)
   if (before) moveField(copy, row, groupId, before)
   return row
@@ -282,7 +277,7 @@ export function copyField(copy: WorkingCopy, source: FieldRow, newId: NewId = de
   const s = source.record
   const row: FieldRow = {
     record: {
-      ...structuredClone(s),
+      ...clone(s),
       id,
       code: `field_${compact(id)}`,
       label: `${s.label}副本`,
@@ -374,8 +369,10 @@ export function validateWorkingCopy(copy: WorkingCopy): string | null {
     if (f.options.length > 0 && !carriesOptions(valueTypeOf(d.controlType)))
       return `${label}：含有选项，不能改为非选项类型；请新增字段`
     const { min, max, minLength, maxLength } = d.rules
-    if ((min !== undefined && max !== undefined && min > max) ||
-        (minLength !== undefined && maxLength !== undefined && minLength > maxLength))
+    if (
+      (min !== undefined && max !== undefined && min > max) ||
+      (minLength !== undefined && maxLength !== undefined && minLength > maxLength)
+    )
       return `${label}：最小值不能大于最大值`
     if (!CODE.test(d.code)) return `${label}：字段标识须为 1–64 位字母、数字、下划线或连字符`
     const code = d.code.toLowerCase()
