@@ -88,9 +88,10 @@ export function png(width: number, height: number, rgb: [number, number, number]
 }
 
 /** GET on the service with the page's session, as the service answers it. */
-export async function serviceGet(page: Page, path: string): Promise<{ status: number; body: any }> {
-  return page.evaluate(async (p) => {
-    const answer = await fetch(`/api/v1${p}`, { headers: { Accept: 'application/json' } })
-    return { status: answer.status, body: await answer.json() }
+export async function serviceGet<T>(page: Page, path: string): Promise<{ status: number; body: T }> {
+  const answer = await page.evaluate(async (p) => {
+    const response = await fetch(`/api/v1${p}`, { headers: { Accept: 'application/json' } })
+    return { status: response.status, body: (await response.json()) as unknown }
   }, path)
+  return answer as { status: number; body: T }
 }
