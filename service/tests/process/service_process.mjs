@@ -22,16 +22,20 @@ export function check(condition, message) {
 }
 
 export class ServiceProcess {
-  constructor(binary, { dataDir } = {}) {
+  // database: a PostgreSQL connection string (SQLite in the data folder without it); args: further options.
+  constructor(binary, { dataDir, database, args = [] } = {}) {
     this.binary = binary
     this.dataDir = dataDir ?? mkdtempSync(join(tmpdir(), 'wb-process-'))
+    this.database = database
+    this.args = args
     this.output = ''
     this.cookies = new Map()
   }
 
   async start() {
     this.output = ''
-    this.child = spawn(this.binary, ['--listen', '127.0.0.1:0', '--data', this.dataDir, '--web', this.dataDir], {
+    const where = this.database ? ['--database', this.database] : []
+    this.child = spawn(this.binary, ['--listen', '127.0.0.1:0', '--data', this.dataDir, '--web', this.dataDir, ...where, ...this.args], {
       stdio: ['ignore', 'pipe', 'pipe'],
       env: { ...process.env, LANG: 'C.UTF-8' },
     })
@@ -104,7 +108,8 @@ export class ServiceProcess {
 
   admin(...args) {
     return new Promise((done, reject) => {
-      const child = spawn(this.binary, ['admin', '--data', this.dataDir, ...args], { stdio: ['ignore', 'pipe', 'pipe'] })
+      const where = this.database ? ['--database', this.database] : []
+      const child = spawn(this.binary, ['admin', '--data', this.dataDir, ...where, ...args], { stdio: ['ignore', 'pipe', 'pipe'] })
       let out = ''
       child.stdout.on('data', (d) => (out += d))
       child.stderr.on('data', (d) => (out += d))
