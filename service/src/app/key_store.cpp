@@ -124,17 +124,15 @@ void KeyStore::reload() {
     std::lock_guard lock(mutex_);
     // An empty answer keeps what we have: publishing no key at all would stop every encrypted request.
     if (!next->empty()) ring_ = std::move(next);
-    lastReload_ = now;
 }
 
-void KeyStore::reloadIfStale() {
-    {
-        std::lock_guard lock(mutex_);
-        // Unknown kids are a stranger's to send at will; they cost at most one reload a second.
-        if (tools::nowMillis() - lastReload_ < 1000) return;
-        lastReload_ = tools::nowMillis();
-    }
-    reload();
+bool KeyStore::reloadFor(const std::string& kid) {
+    // One indexed read: a kid that is in no process's database (a stranger's invention) costs no reload.
+    bool stored = storage_.read([&](soci::session& sql) {
+        return storage::exists(sql, Sql("SELECT kid FROM jwe_keys WHERE kid = ").bind(kid));
+    });
+    if (stored) reload();
+    return stored;
 }
 
 std::string KeyStore::kid() const { return ring()->front().kid; }
@@ -162,11 +160,8 @@ std::string KeyStore::open(const std::string& token) {
         return std::nullopt;
     };
     auto key = find();
-    if (!key) {
-        // Perhaps another process has just made a new key.
-        reloadIfStale();
-        key = find();
-    }
+    // Perhaps another process has just made a new key.
+    if (!key && reloadFor(header->kid)) key = find();
     if (!key) throw jweInvalid();
     std::string reason;
     auto result = tools::decryptJwe(token, *key, &reason);
@@ -208,26 +203,23 @@ std::string KeyStore::rotate() {
 
 void KeyStore::maintain() {
     auto now = tools::nowMillis();
-    auto newest = ring()->front().createdAt;
-    if (policy_.rotateEvery.count() > 0 && newest + policy_.rotateEvery.count() <= now) {
+    auto newest = [&](soci::session& sql) { return storage::scalar(sql, Sql("SELECT MAX(created_at) FROM jwe_keys")); };
+    auto aged = [&](std::int64_t created) {
+        return policy_.rotateEvery.count() > 0 && created + policy_.rotateEvery.count() <= tools::nowMillis();
+    };
+    if (aged(storage_.read(newest))) {
         // Several processes may find the key old at once; the first to take the lock rotates, the others see its
         // key and keep it.
-        auto fresh = storage_.read([&](soci::session& sql) {
-            return storage::scalar(sql, Sql("SELECT MAX(created_at) FROM jwe_keys"));
+        auto key = tools::RsaKey::generate(policy_.keyBits);
+        bool rotated = storage_.write([&](soci::session& sql) {
+            lockKeys(sql);
+            if (!aged(newest(sql))) return false;
+            auto at = tools::nowMillis();
+            insertKey(sql, key, box_, at);
+            storage::update(sql, "jwe_keys", {{"retired_at", at}}, Sql("retired_at IS NULL AND kid <> ").bind(key.thumbprint()));
+            return true;
         });
-        if (fresh + policy_.rotateEvery.count() <= now) {
-            auto key = tools::RsaKey::generate(policy_.keyBits);
-            bool rotated = storage_.write([&](soci::session& sql) {
-                lockKeys(sql);
-                auto latest = storage::scalar(sql, Sql("SELECT MAX(created_at) FROM jwe_keys"));
-                if (latest + policy_.rotateEvery.count() > tools::nowMillis()) return false;
-                auto at = tools::nowMillis();
-                insertKey(sql, key, box_, at);
-                storage::update(sql, "jwe_keys", {{"retired_at", at}}, Sql("retired_at IS NULL AND kid <> ").bind(key.thumbprint()));
-                return true;
-            });
-            if (rotated) spdlog::info("JWE 密钥已到期更换，新密钥标识 {}", key.thumbprint());
-        }
+        if (rotated) spdlog::info("JWE 密钥已到期更换，新密钥标识 {}", key.thumbprint());
     }
     reload();
     storage_.write([&](soci::session& sql) {

@@ -29,7 +29,7 @@ struct JwePolicy {
     // A key older than this is replaced by a new one (checked about once a minute); zero: never by age.
     std::chrono::milliseconds rotateEvery = std::chrono::hours(24 * 30);
     // How long a replaced key still opens bodies. Longer than the time other processes take to see the new
-    // key (they reload the keys about once a minute, and at once on a kid they do not know).
+    // key (they reload the keys about once a minute, and at once on a kid they do not know but the database has).
     std::chrono::milliseconds grace = std::chrono::hours(1);
 };
 
@@ -66,14 +66,14 @@ private:
     std::shared_ptr<const Ring> ring() const;
     // Reads every key still accepted from the database.
     void reload();
-    void reloadIfStale();
+    // Reloads when the database holds the key `kid`; false when it does not.
+    bool reloadFor(const std::string& kid);
 
     storage::Storage& storage_;
     const tools::SecretBox& box_;
     JwePolicy policy_;
     mutable std::mutex mutex_;
     std::shared_ptr<const Ring> ring_;
-    std::int64_t lastReload_ = 0;
 };
 
 // Reads the 32-byte secret of the data folder, creating it (mode 0600) on first start.
