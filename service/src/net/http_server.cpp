@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -51,6 +52,10 @@ http::Request toRequestHead(const bhttp::request<bhttp::string_body>& in, const 
     r.remoteAddress = remote;
     return r;
 }
+
+// After a refusal, how long the rest of the unwanted body is read and dropped before the connection closes. By
+// time, not by size: a client sends fast until it has read the answer.
+constexpr auto kLinger = std::chrono::seconds(2);
 
 // A worker lane: its own threads and a bound on how many requests may wait for them.
 struct Lane {
@@ -221,9 +226,11 @@ asio::awaitable<void> serveConnection(tcp::socket socket, std::string remote, Co
         bool keepAlive = false;
         unsigned version = 11;
         bool head = false;
+        bool unreadBody = false;  // refused with the client possibly still sending
         if (ec) {
             // The head itself announced more than the transport ever takes.
             answer = hooks.refuse(ec == bhttp::error::body_limit ? 413 : 400);
+            unreadBody = true;
         } else {
             auto& message = parser.get();
             version = message.version();
@@ -234,15 +241,18 @@ asio::awaitable<void> serveConnection(tcp::socket socket, std::string remote, Co
             // A body over the limit is never read: the answer goes out and the connection closes.
             if (parser.content_length() && *parser.content_length() > limit) {
                 answer = hooks.refuse(413);
+                unreadBody = true;
             } else {
                 parser.body_limit(limit);
                 if (!parser.is_done())
                     co_await bhttp::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
                 if (ec == bhttp::error::body_limit) {
                     answer = hooks.refuse(413);
+                    unreadBody = true;
                 } else if (ec) {
                     if (closed()) break;
                     answer = hooks.refuse(400);
+                    unreadBody = true;
                 } else {
                     keepAlive = message.keep_alive();
                     request.body = std::move(message.body());
@@ -277,6 +287,20 @@ asio::awaitable<void> serveConnection(tcp::socket socket, std::string remote, Co
         auto response = toBeast(std::move(answer), version, keepAlive, head);
         connection.deadline = std::chrono::steady_clock::now() + options.readTimeout;
         co_await bhttp::async_write(stream, response, asio::redirect_error(asio::use_awaitable, ec));
+        if (!ec && unreadBody) {
+            // Closing with the client's bytes unread makes the kernel reset the connection, and a reset can
+            // overtake the answer: the client would never see its 413. So stop sending, and read and drop what
+            // still arrives for a short while (into a small buffer: the body is never kept).
+            stream.shutdown(tcp::socket::shutdown_send, ec);
+            connection.waiting = true;
+            connection.deadline = std::chrono::steady_clock::now() + kLinger;
+            std::array<char, 16 * 1024> scratch;
+            while (stream.is_open()) {
+                co_await stream.async_read_some(asio::buffer(scratch), asio::redirect_error(asio::use_awaitable, ec));
+                if (ec) break;
+            }
+            break;
+        }
         if (ec || !keepAlive) break;
     }
     stream.shutdown(tcp::socket::shutdown_send, ec);

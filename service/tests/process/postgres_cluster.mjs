@@ -55,6 +55,11 @@ export class PostgresCluster {
     return `host=127.0.0.1 port=${this.port} dbname=postgres user=app`
   }
 
+  // One query's rows, each a line of "|"-separated fields.
+  query(sql) {
+    return execFileSync(join(this.bin, 'psql'), [this.connection, '-At', '-c', sql], { stdio: ['ignore', 'pipe', 'pipe'] }).toString().trim()
+  }
+
   run(tool, args) {
     const [command, ...rest] = [...this.asUser, join(this.bin, tool), ...args]
     return execFileSync(command, rest, { stdio: ['ignore', 'pipe', 'pipe'] }).toString()
