@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "storage/sql.h"
@@ -18,9 +19,10 @@ namespace {
 // queue never nears its limit while the database keeps up.
 constexpr std::size_t kEagerBatch = 8192;
 constexpr std::size_t kQueueLimit = 100000;
-// Rows per INSERT: one statement and one round trip for many lines, well below both databases' limits on
-// bound values (9 per row).
-constexpr std::size_t kRowsPerStatement = 200;
+// Rows per INSERT, well below both databases' limits on bound values (9 per row); more make SQLite slower.
+constexpr std::size_t kRowsPerStatement = 50;
+// Rows per transaction: on SQLite a batch holds the one write lock, and sign-ins must not wait for all of it.
+constexpr std::size_t kRowsPerTransaction = 1000;
 // Paths as long as a browser sends them are kept; a stranger's long junk is not.
 constexpr std::size_t kPathBytes = 500;
 constexpr std::size_t kAnonymousPathBytes = 200;
@@ -38,16 +40,65 @@ void makeStorable(RequestLogEntry& e) {
     e.ip = tools::storableText(e.ip, 64);
 }
 
-void insertRows(soci::session& sql, const RequestLogEntry* rows, std::size_t n) {
-    storage::Sql q("INSERT INTO request_log (id, method, path, status, duration_ms, login_id, tenant_id, ip, at) VALUES ");
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto& e = rows[i];
-        q.text(i ? ", (" : "(").bind(e.requestId).text(", ").bind(e.method).text(", ").bind(e.path).text(", ")
-            .bind(e.status).text(", ").bind(e.durationMs).text(", ").bind(e.loginId).text(", ").bind(e.tenantId)
-            .text(", ").bind(e.ip).text(", ").bind(e.at).text(")");
+// The log is written at the rate requests arrive, so its INSERT is prepared once per connection and run again
+// with new values (preparing each time through storage::Sql cost more than the rows themselves and held the
+// write lock long enough to starve sign-ins on SQLite). Many rows per statement: one round trip for them on
+// PostgreSQL, one statement step on SQLite.
+template <std::size_t Rows>
+struct PreparedInsert {
+    explicit PreparedInsert(soci::session& sql) : statement(sql) {
+        std::string text = "INSERT INTO request_log (id, method, path, status, duration_ms, login_id, tenant_id, ip, at) VALUES ";
+        for (std::size_t i = 0; i < Rows; ++i) {
+            auto p = [&](int k) { return ":v" + std::to_string(i * 9 + k); };
+            text += (i ? ", (" : "(") + p(0) + ", " + p(1) + ", " + p(2) + ", " + p(3) + ", " + p(4) + ", " + p(5) + ", " + p(6) +
+                    ", " + p(7) + ", " + p(8) + ")";
+        }
+        text += " ON CONFLICT (id) DO NOTHING";
+        for (std::size_t i = 0; i < Rows; ++i) {
+            statement.exchange(soci::use(ids[i]));
+            statement.exchange(soci::use(methods[i]));
+            statement.exchange(soci::use(paths[i]));
+            statement.exchange(soci::use(statuses[i]));
+            statement.exchange(soci::use(durations[i]));
+            statement.exchange(soci::use(logins[i]));
+            statement.exchange(soci::use(tenants[i]));
+            statement.exchange(soci::use(ips[i]));
+            statement.exchange(soci::use(ats[i]));
+        }
+        statement.alloc();
+        statement.prepare(text);
+        statement.define_and_bind();
     }
-    q.text(" ON CONFLICT (id) DO NOTHING");
-    storage::exec(sql, q);
+    void run(const RequestLogEntry* rows) {
+        for (std::size_t i = 0; i < Rows; ++i) {
+            const auto& e = rows[i];
+            ids[i] = e.requestId;
+            methods[i] = e.method;
+            paths[i] = e.path;
+            statuses[i] = e.status;
+            durations[i] = e.durationMs;
+            logins[i] = e.loginId;
+            tenants[i] = e.tenantId;
+            ips[i] = e.ip;
+            ats[i] = e.at;
+        }
+        statement.execute(true);
+    }
+    // Bound by address: the arrays never move.
+    std::array<std::string, Rows> ids, methods, paths, logins, tenants, ips;
+    std::array<int, Rows> statuses{};
+    std::array<long long, Rows> durations{}, ats{};
+    soci::statement statement;
+};
+
+void insertRows(storage::Storage::Lease& lease, const RequestLogEntry* rows, std::size_t n) {
+    auto& many = lease.local<PreparedInsert<kRowsPerStatement>>("request_log.insert.many");
+    std::size_t i = 0;
+    for (; i + kRowsPerStatement <= n; i += kRowsPerStatement) many.run(rows + i);
+    if (i < n) {
+        auto& one = lease.local<PreparedInsert<1>>("request_log.insert.one");
+        for (; i < n; ++i) one.run(rows + i);
+    }
 }
 }  // namespace
 
@@ -145,6 +196,7 @@ void RequestLog::run() {
         batch.swap(queue_);
         bool stop = stopping_;
         lock.unlock();
+        auto size = batch.size();
         bool done = batch.empty() || write(batch);
         if (housekeeping_ && clock::now() >= nextHousekeeping) {
             nextHousekeeping = clock::now() + std::chrono::minutes(1);
@@ -157,7 +209,8 @@ void RequestLog::run() {
         }
         lock.lock();
         if (!done && !stop) {
-            // The database is away: keep the lines (within the queue's bound) for the next round.
+            // The database is away: keep the lines not yet written (within the queue's bound) for the next round.
+            written_ += size - batch.size();
             auto room = kQueueLimit > queue_.size() ? kQueueLimit - queue_.size() : 0;
             if (batch.size() > room) {
                 written_ += batch.size() - room;
@@ -176,23 +229,27 @@ void RequestLog::run() {
 }
 
 bool RequestLog::write(std::vector<RequestLogEntry>& batch) {
+    std::size_t done = 0;
     try {
-        storage_.write([&](soci::session& sql) {
-            for (std::size_t i = 0; i < batch.size(); i += kRowsPerStatement)
-                insertRows(sql, batch.data() + i, std::min(kRowsPerStatement, batch.size() - i));
-        });
+        for (; done < batch.size(); done += kRowsPerTransaction) {
+            auto n = std::min(kRowsPerTransaction, batch.size() - done);
+            storage_.writeLease([&](storage::Storage::Lease& lease) { insertRows(lease, batch.data() + done, n); });
+        }
         return true;
     } catch (const storage::Unavailable&) {
+        // Keep only what is still to be written.
+        batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(done));
         return false;
     } catch (const std::exception& ex) {
-        spdlog::warn("请求日志批量写入失败（{} 条），改为逐条写入：{}", batch.size(), ex.what());
+        spdlog::warn("请求日志批量写入失败（{} 条），改为逐条写入：{}", batch.size() - done, ex.what());
     }
     // One line the database refuses must not cost the others: write them one by one, dropping only that one.
     std::size_t lost = 0;
-    for (const auto& e : batch) {
+    for (std::size_t i = done; i < batch.size(); ++i) {
         try {
-            storage_.write([&](soci::session& sql) { insertRows(sql, &e, 1); });
+            storage_.writeLease([&](storage::Storage::Lease& lease) { insertRows(lease, &batch[i], 1); });
         } catch (const storage::Unavailable&) {
+            batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(i));
             return false;
         } catch (const std::exception&) {
             ++lost;

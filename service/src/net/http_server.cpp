@@ -109,6 +109,7 @@ using ConnectionList = std::list<Connection*>;
 // connection's own coroutine on whichever worker thread it ends.
 struct Admission {
     std::size_t cap = 0;         // in all; beyond it the longest-waiting connections are closed
+    std::size_t urgent = 0;      // beyond this they are closed in larger numbers and more often
     std::size_t hardCap = 0;     // beyond this a new connection is closed at once
     std::size_t perAddress = 0;  // 0: no cap
     std::atomic<std::size_t> open{0};
@@ -162,8 +163,14 @@ void sizeAdmission(Admission& admission, const ServerOptions& options) {
     admission.cap = options.maxConnections ? options.maxConnections : (limit ? fromLimit : 100000);
     if (limit) admission.cap = std::min(admission.cap, fromLimit);
     // Between the two caps new connections are still taken while older waiting ones are being closed for them.
-    admission.hardCap = admission.cap + std::max<std::size_t>(8, reserve / 2);
-    if (limit) admission.hardCap = std::min(admission.hardCap, limit > 16 ? limit - 16 : limit);
+    // A new connection is taken as long as a few files remain for the database and static files, and the older
+    // waiting ones are closed for it: a newcomer is more likely a client than the connections that sat idle.
+    admission.urgent = admission.cap + reserve / 2;
+    admission.hardCap = admission.cap + reserve - std::min<std::size_t>(reserve / 2, 32);
+    if (limit) {
+        admission.urgent = std::min(admission.urgent, limit);
+        admission.hardCap = std::min(admission.hardCap, limit > 32 ? limit - 32 : limit);
+    }
     admission.perAddress = options.connectionsPerAddress;
 }
 
@@ -306,14 +313,16 @@ asio::awaitable<void> serveConnection(tcp::socket socket, std::string remote, Co
     stream.shutdown(tcp::socket::shutdown_send, ec);
 }
 
-// Asks every worker to close some of the connections that have waited longest for a request, at most every
-// 50 ms: under a flood of idle connections each round makes room for new clients.
+// Asks every worker to close some of the connections that have waited longest for a request: a thirty-second of
+// the cap at most every 50 ms, an eighth every 10 ms once past the urgent mark. Under a flood of idle connections
+// each round makes room for new clients.
 void makeRoom(std::vector<std::unique_ptr<asio::io_context>>& workers, std::vector<ConnectionList>& connections,
               Admission& admission) {
+    bool urgent = admission.open.load() >= admission.urgent;
     auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     auto last = admission.lastEviction.load();
-    if (now - last < 50 || !admission.lastEviction.compare_exchange_strong(last, now)) return;
-    std::size_t each = std::max<std::size_t>(1, admission.cap / 32 / workers.size());
+    if (now - last < (urgent ? 10 : 50) || !admission.lastEviction.compare_exchange_strong(last, now)) return;
+    std::size_t each = std::max<std::size_t>(1, admission.cap / (urgent ? 8 : 32) / workers.size());
     for (std::size_t i = 0; i < workers.size(); ++i)
         asio::post(*workers[i], [&list = connections[i], each] { closeLongestWaiting(list, each); });
 }

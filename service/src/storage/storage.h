@@ -128,6 +128,27 @@ public:
         }
     }
 
+    // The same with the Lease, for writes that keep prepared statements with the connection.
+    template <class F>
+    decltype(auto) writeLease(F&& f) {
+        Lease lease(*this);
+        begin(lease);
+        try {
+            if constexpr (std::is_void_v<decltype(f(lease))>) {
+                f(lease);
+                commit(lease.sql());
+            } else {
+                auto result = f(lease);
+                commit(lease.sql());
+                return result;
+            }
+        } catch (...) {
+            rollback(lease.sql());
+            lease.failed();
+            throw;
+        }
+    }
+
 private:
     void begin(Lease& lease);
     // PostgreSQL: makes sure the leased connection is usable, opening it again when it was lost.
