@@ -18,7 +18,7 @@ function rssMiB(pid) {
 }
 function cpuTicks(pid) {
   const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')
-  return Number(fields[11]) + Number(fields[12])  // utime + stime
+  return Number(fields[11]) + Number(fields[12]) // utime + stime
 }
 
 // A loopback address of its own for the n-th caller (127.0.0.0/8 all reaches the service).
@@ -26,11 +26,21 @@ const address = (n) => `127.${10 + ((n >> 16) & 0xff)}.${(n >> 8) & 0xff}.${n & 
 
 function post(path, body, localAddress) {
   return new Promise((done) => {
-    const req = http.request({ host: hostname, port, path, method: 'POST', localAddress, agent: false,
-      headers: { 'Content-Type': 'application/jose', 'Content-Length': Buffer.byteLength(body) } }, (res) => {
-      res.resume()
-      res.on('end', () => done(res.statusCode))
-    })
+    const req = http.request(
+      {
+        host: hostname,
+        port,
+        path,
+        method: 'POST',
+        localAddress,
+        agent: false,
+        headers: { 'Content-Type': 'application/jose', 'Content-Length': Buffer.byteLength(body) },
+      },
+      (res) => {
+        res.resume()
+        res.on('end', () => done(res.statusCode))
+      },
+    )
     req.on('error', () => done(0))
     req.end(body)
   })
@@ -49,7 +59,12 @@ async function signIns(seconds, parallel) {
       // decryption, a hash and the counters, as a guesser with many addresses would.
       const n = next++
       const jti = [...crypto.getRandomValues(new Uint8Array(16))].map((b) => b.toString(16).padStart(2, '0')).join('')
-      const body = JSON.stringify({ username: `guess${n}`, password: 'wrong-password', rememberAccount: false, client: 'web' })
+      const body = JSON.stringify({
+        username: `guess${n}`,
+        password: 'wrong-password',
+        rememberAccount: false,
+        client: 'web',
+      })
       const token = await new jose.CompactEncrypt(new TextEncoder().encode(body))
         .setProtectedHeader({ alg: jwk.alg, enc: 'A256GCM', kid: jwk.kid, iat: Math.floor(Date.now() / 1000), jti })
         .encrypt(key)
@@ -96,20 +111,28 @@ async function bodies(pid, count) {
   const sampler = setInterval(() => (peak = Math.max(peak, rssMiB(pid))), 20)
   const total = 31 * 1024 * 1024
   const piece = Buffer.alloc(256 * 1024, 0x61)
-  const held = await Promise.all(Array.from({ length: count }, async (_, i) => {
-    const c = await openSocket()
-    const chunked = i % 2 === 1
-    c.socket.write(`POST /api/v1/auth/login HTTP/1.1\r\nHost: ${hostname}:${port}\r\nContent-Type: application/jose\r\n` +
-      (chunked ? 'Transfer-Encoding: chunked\r\n\r\n' : `Content-Length: ${total}\r\n\r\n`))
-    let sent = 0
-    while (sent < total - piece.length && !c.closed && !c.data) {
-      const ok = c.socket.write(chunked ? Buffer.concat([Buffer.from(piece.length.toString(16) + '\r\n'), piece, Buffer.from('\r\n')]) : piece)
-      sent += piece.length
-      if (!ok) await Promise.race([new Promise((r) => c.socket.once('drain', r)), sleep(200)])
-      else await new Promise((r) => setImmediate(r))
-    }
-    return { refused: c.data.startsWith('HTTP/1.1 413'), sent, c }
-  }))
+  const held = await Promise.all(
+    Array.from({ length: count }, async (_, i) => {
+      const c = await openSocket()
+      const chunked = i % 2 === 1
+      c.socket.write(
+        `POST /api/v1/auth/login HTTP/1.1\r\nHost: ${hostname}:${port}\r\nContent-Type: application/jose\r\n` +
+          (chunked ? 'Transfer-Encoding: chunked\r\n\r\n' : `Content-Length: ${total}\r\n\r\n`),
+      )
+      let sent = 0
+      while (sent < total - piece.length && !c.closed && !c.data) {
+        const ok = c.socket.write(
+          chunked
+            ? Buffer.concat([Buffer.from(piece.length.toString(16) + '\r\n'), piece, Buffer.from('\r\n')])
+            : piece,
+        )
+        sent += piece.length
+        if (!ok) await Promise.race([new Promise((r) => c.socket.once('drain', r)), sleep(200)])
+        else await new Promise((r) => setImmediate(r))
+      }
+      return { refused: c.data.startsWith('HTTP/1.1 413'), sent, c }
+    }),
+  )
   await sleep(500)
   clearInterval(sampler)
   peak = Math.max(peak, rssMiB(pid))
