@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest'
 import { createApiClient } from './client'
 import { ApiError, INVALID_RESPONSE } from './errors'
-import { TOTAL_REQUIRED_MESSAGE, UNREADABLE_ANSWER, read, readAnswer, z } from './read'
+import { z } from 'zod'
+import { TOTAL_REQUIRED_MESSAGE, UNREADABLE_ANSWER, read, readAnswer } from './read'
 
 const row = z.object({ id: z.string(), name: z.string() })
 

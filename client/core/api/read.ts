@@ -5,8 +5,6 @@ import { z } from 'zod'
 import { invalidResponse } from './errors'
 import { hasChinese } from './reporting'
 
-export { z }
-
 /** Reads an answer of unknown shape into a T, or fails. */
 export type Reader<T> = z.ZodType<T, z.ZodTypeDef, unknown>
 

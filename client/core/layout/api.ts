@@ -1,6 +1,7 @@
 // The service calls of the workspace layout: recent navigation, quick search, notices, agent status, to-dos and
 // the counts shown on sidebar entries. Each answer is read by the reader beside its call.
-import { api, read, z, type Read } from '@/core/api'
+import { z } from 'zod'
+import { api, read, type Read } from '@/core/api'
 import { DEFAULT_RECENT_LIMIT } from './recentNavigation'
 
 const text = z.string()

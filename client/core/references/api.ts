@@ -1,5 +1,6 @@
 // The service calls of the reference lists: one list endpoint per kind, each answer's `items`.
-import { api, read, z } from '@/core/api'
+import { z } from 'zod'
+import { api, read } from '@/core/api'
 import { REFERENCE_SOURCES, type ReferenceEntry, type ReferenceKind } from './kinds'
 
 /** Ids come as text or numbers and are kept as text; members other Parts own pass through untouched. */

@@ -1,5 +1,6 @@
 // Calls of the session layer.
-import { api, read, z } from '../api'
+import { z } from 'zod'
+import { api, read } from '../api'
 import { identityAnswer, IDENTITY_UNREADABLE, type Identity, type WorkspaceKind } from './identity'
 
 export const DEFAULT_PLATFORM_NAME = '澄星号商工作台'

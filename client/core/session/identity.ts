@@ -1,5 +1,6 @@
 // The identity record of the signed-in user in the current workspace, and the reader that checks an answer is one.
-import { z, type Reader } from '../api/read'
+import { z } from 'zod'
+import type { Reader } from '../api/read'
 
 export type WorkspaceKind = 'platform' | 'tenant'
 

@@ -1,5 +1,6 @@
 // The saved views live in the service per login and tenant; the list is always read and replaced whole.
-import { api, read, z } from '@/core/api'
+import { z } from 'zod'
+import { api, read } from '@/core/api'
 import type { SavedView } from './types'
 
 const PATH = '/navigation/account-views'

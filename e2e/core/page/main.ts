@@ -1,5 +1,6 @@
 // Exposes the client's own API client to the browser test: signing in sends a JWE made in this page.
-import { api, z } from '@/core/api'
+import { z } from 'zod'
+import { api } from '@/core/api'
 import type { CoreTestPage } from './globals'
 
 const page: CoreTestPage = {
