@@ -25,13 +25,11 @@ const searchItem = z.object({
 export type SearchItem = Read<typeof searchItem>
 
 const searchBlock = z.object({ items: read.entries(searchItem), total: z.number().optional() })
-export type SearchBlock = Read<typeof searchBlock>
 
 const tenantSearch = z.object({
   groups: read.entries(searchBlock.extend({ id: text, label: optionalText })),
 })
 export type TenantSearchAnswer = Read<typeof tenantSearch>
-export type SearchGroup = TenantSearchAnswer['groups'][number]
 
 const platformSearch = z.object({ tenants: searchBlock.optional(), accounts: searchBlock.optional() })
 export type PlatformSearchAnswer = Read<typeof platformSearch>
@@ -73,7 +71,6 @@ const agentInfo = z.object({
   checkedInAt: optionalText,
   lastSeenAt: optionalText,
 })
-export type AgentInfo = Read<typeof agentInfo>
 
 const agentStatus = z.object({
   agent: agentInfo.nullable().catch(null),
