@@ -75,6 +75,7 @@ test('first sign-in: initial credentials → credential change → platform work
   await expect(password).toHaveValue('')
   await expect(confirmation).toHaveValue('')
   await expect(page.locator('[data-sonner-toast]').first()).toContainText(sameAsBefore)
+  await screenshot(page, 'change-initial-credentials-refused')
   expect(await accessibilityProblems(page)).toEqual([])
   await password.fill('x')
   await expect(password).not.toHaveAttribute('aria-invalid')

@@ -54,29 +54,29 @@ beforeEach(() => {
 })
 afterEach(() => vi.useRealTimers())
 
+/** Tenant t1 shows five, and 60 seconds later its next read is on its way. */
+async function secondReadOfFive() {
+  const counts = syncCounts()
+  const wrapper = await mountSidebar(organiser('t1'))
+  counts.answer('t1', 5)
+  await flushPromises()
+  expect(syncEntry(wrapper).attributes('aria-label')).toBe('同步待处理，5 项')
+  await vi.advanceTimersByTimeAsync(60_000)
+  expect(counts.waiting.t1).toHaveLength(1)
+  return { counts, wrapper }
+}
+
 describe('the sync count', () => {
   it('is read every 60 seconds and shown beside the task entry', async () => {
-    const counts = syncCounts()
-    const wrapper = await mountSidebar(organiser('t1'))
-    counts.answer('t1', 5)
-    await flushPromises()
-    expect(syncEntry(wrapper).attributes('aria-label')).toBe('同步待处理，5 项')
-    await vi.advanceTimersByTimeAsync(60_000)
+    const { counts, wrapper } = await secondReadOfFive()
     counts.answer('t1', 0)
     await flushPromises()
     expect(syncEntry(wrapper).exists()).toBe(false)
   })
 
   it('after a tenant switch shows nothing of the old tenant, not even an answer that arrives late', async () => {
-    const counts = syncCounts()
-    const wrapper = await mountSidebar(organiser('t1'))
-    counts.answer('t1', 5)
-    await flushPromises()
-    expect(syncEntry(wrapper).attributes('aria-label')).toBe('同步待处理，5 项')
-
-    // the next read for tenant t1 is on its way when the user enters tenant t2
-    await vi.advanceTimersByTimeAsync(60_000)
-    expect(counts.waiting.t1).toHaveLength(1)
+    const { counts, wrapper } = await secondReadOfFive()
+    // the user enters tenant t2 while t1's read is on its way
     useIdentityStore().apply(organiser('t2'))
     await flushPromises()
     expect(syncEntry(wrapper).exists()).toBe(false)
