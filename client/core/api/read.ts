@@ -60,4 +60,4 @@ function page<T>(item: Reader<T>): Reader<Page<T>> {
   return z.object({ items: z.array(item), total }).passthrough() as unknown as Reader<Page<T>>
 }
 
-export const read = { entries, page, total }
+export const read = { entries, page }

@@ -13,8 +13,11 @@ export interface RemoteOptions<T> {
   enabled?: MaybeRefOrGetter<boolean>
   /** Further inputs of the read (a query, a record id): a change resets and reads afresh. */
   key?: () => unknown
-  /** Who is asking; by default the signed-in seat of the identity store. */
-  seat?: () => string
+  /**
+   * Who is asking; by default the signed-in seat of the identity store. `null` for a read that belongs to nobody
+   * (the sign-in screens' probes), which a change of seat leaves alone.
+   */
+  seat?: (() => string) | null
   /** Read at once, and again after every reset (default true); false waits for `reload`. */
   immediate?: boolean
   /** Polling: milliseconds from the end of one read to the start of the next, or a function of the value held. */
@@ -40,7 +43,7 @@ export interface Remote<T> {
 }
 
 export function useRemote<T>(load: () => Promise<T>, options: RemoteOptions<T>): Remote<T> {
-  const seat = options.seat ?? seatOfIdentityStore()
+  const seat = options.seat === null ? () => '' : (options.seat ?? seatOfIdentityStore())
   const enabled = () => toValue(options.enabled ?? true)
   const data = shallowRef<T>(options.initial) as ShallowRef<T>
   const loading = ref(false)
