@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
 import { effectScope, nextTick, ref } from 'vue'
+import { useIdentityStore } from '@/core/session/identityStore'
 import { useRemote, type RemoteOptions } from './useRemote'
 
 /** A service call whose answers the test hands out one by one. */
@@ -159,5 +161,24 @@ describe('stale answers', () => {
     expect(load).not.toHaveBeenCalled()
     await remote.reload()
     expect(remote.data.value).toBe(1)
+  })
+
+  it('follows the signed-in seat by default; a read of no seat is left alone when it changes', async () => {
+    setActivePinia(createPinia())
+    const identity = useIdentityStore()
+    identity.apply({ username: 'alice', isAdmin: false, roles: [], workspace: 'tenant', tenantId: 't1' })
+    const scope = effectScope()
+    const perSeat = vi.fn(async () => identity.identity.tenantId)
+    const nobodys = vi.fn(async () => 'online')
+    const [seated, shared] = scope.run(() => [
+      useRemote(perSeat, { initial: '' }),
+      useRemote(nobodys, { initial: '', seat: null }),
+    ])!
+    await vi.advanceTimersByTimeAsync(0)
+    identity.apply({ ...identity.identity, tenantId: 't2' })
+    await vi.advanceTimersByTimeAsync(0)
+    expect([seated.data.value, perSeat.mock.calls.length]).toEqual(['t2', 2])
+    expect([shared.data.value, nobodys.mock.calls.length]).toEqual(['online', 1])
+    scope.stop()
   })
 })
