@@ -187,7 +187,7 @@ Answer TestService::call(const Call& c) {
     auto q = r.target.find('?');
     r.path = r.target.substr(0, q);
     if (q != std::string::npos) r.query = r.target.substr(q + 1);
-    r.remoteAddress = "127.0.0.1";
+    r.remoteAddress = c.from;
     r.headers["Host"] = "127.0.0.1:8686";
     if (c.json) {
         r.body = c.json->dump();
