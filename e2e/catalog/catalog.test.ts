@@ -356,3 +356,38 @@ test('the designer works by keyboard: add, name, save, delete, and the discard q
   await page.keyboard.press('Escape')
   await expect(dialog).toBeHidden()
 })
+
+test('with the catalogue locked the operator only reads it, and the service refuses the writes', async ({ page }) => {
+  await service.admin('catalog', 'lock')
+  try {
+    await signIn(page, service, 'catalogops', PASSWORD, '/games')
+    // The lock reaches a signed-in session within a second (the identity is worked out again).
+    await expect(async () => {
+      await page.reload()
+      await expect(page.getByText('游戏目录由平台统一维护')).toBeVisible({ timeout: 2000 })
+    }).toPass({ timeout: 15_000 })
+    await expect(page.getByRole('button', { name: '新增游戏' })).toHaveCount(0)
+    const game = card(page, '三角洲行动')
+    await expect(game.getByRole('button', { name: '编辑' })).toHaveCount(0)
+    await game.getByRole('button', { name: '属性配置' }).click()
+    const dialog = page.getByRole('dialog', { name: '三角洲行动属性配置' })
+    await expect(dialog.getByRole('form', { name: '录入预览表单' })).toBeVisible()
+    await expect(dialog.getByRole('button', { name: '表单设计' })).toHaveCount(0)
+    await expect(dialog.getByRole('button', { name: '保存配置' })).toHaveCount(0)
+    await expectAccessible(page)
+    const me = await serviceGet<{ catalogLocked: boolean; permissions: string[] }>(page, '/auth/me')
+    expect(me.body.catalogLocked).toBe(true)
+    expect(me.body.permissions).not.toContain('platform.catalog.manage')
+    const status = await page.evaluate(async () => {
+      const answer = await fetch('/api/v1/games', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', Accept: 'application/json' },
+        body: JSON.stringify({ name: '锁定时的游戏' }),
+      })
+      return answer.status
+    })
+    expect(status).toBe(403)
+  } finally {
+    await service.admin('catalog', 'unlock')
+  }
+})
