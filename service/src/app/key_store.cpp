@@ -77,7 +77,7 @@ KeyStore::KeyStore(storage::Storage& storage, const tools::SecretBox& box, JwePo
         sql << "INSERT INTO jwe_keys (kid, private_key, created_at) VALUES (:k, :p, :t)", soci::use(kid_),
             soci::use(sealedKey), soci::use(now);
         key_ = std::make_unique<tools::RsaKey>(key);
-        spdlog::info("已生成 JWE 密钥 {}（RSA {} 位）", kid_, policy_.keyBits);
+        spdlog::info("已生成 JWE 密钥（RSA {} 位），密钥标识 {}", policy_.keyBits, kid_);
     });
 }
 
