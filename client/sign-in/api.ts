@@ -31,6 +31,11 @@ export function fetchServiceStatus(): Promise<ServiceStatus> {
   return api.get<ServiceStatus>('/auth/status', { suppressAuthExpired: true })
 }
 
+/** GET /auth/status for the sign-in page's re-checks while it already shows that the service is away. */
+export function fetchServiceStatusQuietly(): Promise<ServiceStatus> {
+  return api.get<ServiceStatus>('/auth/status', { suppressAuthExpired: true, ignoreToast: true })
+}
+
 export function signIn(request: SignInRequest): Promise<unknown> {
   return api.encryptedPost('/auth/login', request)
 }
