@@ -118,6 +118,44 @@ test.describe('connection state', () => {
   })
 })
 
+test.describe('the backdrop', () => {
+  test('plays only while its page is in front and motion is wanted', async ({ page }) => {
+    await openLogin(page, service)
+    const backdrop = page.locator('[data-playing]')
+    const newest = backdrop.locator('li').first() // the backdrop is hidden from assistive technology
+    await expect(backdrop).toHaveAttribute('data-playing', 'true')
+    const first = await newest.textContent()
+    await expect(newest).not.toHaveText(first ?? '', { timeout: 8_000 })
+
+    // The window loses the focus, then the page is hidden (headless pages keep both, so the page is told so).
+    await page.evaluate(() => {
+      document.hasFocus = () => false
+      window.dispatchEvent(new Event('blur'))
+    })
+    await expect(backdrop).toHaveAttribute('data-playing', 'false')
+    const paused = await newest.textContent()
+    await page.waitForTimeout(6_000)
+    await expect(newest).toHaveText(paused ?? '')
+    await page.evaluate(() => {
+      document.hasFocus = () => true
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' })
+      document.dispatchEvent(new Event('visibilitychange'))
+    })
+    await expect(backdrop).toHaveAttribute('data-playing', 'false')
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' })
+      window.dispatchEvent(new Event('focus'))
+    })
+    await expect(backdrop).toHaveAttribute('data-playing', 'true')
+
+    await page.emulateMedia({ reducedMotion: 'reduce' })
+    await expect(backdrop).toHaveAttribute('data-playing', 'false')
+    const held = await newest.textContent()
+    await page.waitForTimeout(6_000)
+    await expect(newest).toHaveText(held ?? '')
+  })
+})
+
 test.describe('the form', () => {
   test('the first missing field is named in a red alert, user name before password', async ({ page }) => {
     await openLogin(page, service)
