@@ -3,6 +3,7 @@
 import type { App } from 'vue'
 import type { Router } from 'vue-router'
 import { getHost, getOs, type HostBridge } from './bridge'
+import { keepClientFiles } from './offlineShell'
 import { createUpdateStore, UPDATE_STORE, type UpdateStore } from './updates'
 import { createWindowModeController, modeForPath, type WindowModeController } from './windowMode'
 
@@ -27,7 +28,10 @@ export function installHostIntegration(app: App, router: Router, options: HostIn
 
   const updates = options.updates ?? createUpdateStore({ host })
   app.provide(UPDATE_STORE, updates)
-  if (!host) return { host, updates, windowMode: null, dispose: () => {} }
+  if (!host) {
+    void keepClientFiles()
+    return { host, updates, windowMode: null, dispose: () => {} }
+  }
 
   const windowMode = createWindowModeController(host)
   let removeHook: (() => void) | null = null
