@@ -3,18 +3,30 @@
 // does with its built-in files. The API is never touched here: its answers always come from the service.
 //
 // Pages: from the service when it answers (the copy kept is refreshed each time), else the kept copy.
-// /assets/: named by their content, so a kept file is always right; kept when first fetched. A page that differs
-// from the kept one belongs to a new build: the kept assets of the old one are dropped then, so the store never
-// holds more than about one build.
+// /assets/: named by their content, so a kept file is always right. The files the page names are kept with it,
+// every other one when first fetched. A page that differs from the kept one belongs to a new build: the kept
+// assets of the old one are dropped then, so the store never holds more than about one build.
 const SHELL = 'workbench-shell-v1'
 const ASSETS = 'workbench-assets-v1'
 const SHELL_KEY = '/index.html'
 
+// The files the page loads before anything else (its script, module preloads and style sheet).
+async function keepAssetsOf(html) {
+  const cache = await caches.open(ASSETS)
+  const names = [...new Set(html.match(/\/assets\/[^"'\s>]+/g) ?? [])]
+  await Promise.all(
+    names.map(async (name) => {
+      if (await cache.match(name)) return
+      const response = await fetch(name).catch(() => null)
+      if (response?.ok) await cache.put(name, response)
+    }),
+  )
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil(
-    caches
-      .open(SHELL)
-      .then((cache) => cache.add(SHELL_KEY))
+    fetch(SHELL_KEY)
+      .then((response) => (response.ok ? keepShell(response) : undefined))
       .catch(() => undefined)
       .then(() => self.skipWaiting()),
   )
@@ -32,16 +44,18 @@ self.addEventListener('activate', (event) => {
 async function keepShell(response) {
   const cache = await caches.open(SHELL)
   const kept = await cache.match(SHELL_KEY)
-  const fresh = await response.clone().text()
+  const fresh = await response.text()
   if (kept && (await kept.text()) !== fresh) await caches.delete(ASSETS)
   await cache.put(SHELL_KEY, new Response(fresh, { headers: { 'Content-Type': 'text/html; charset=utf-8' } }))
+  await keepAssetsOf(fresh)
 }
 
-async function page(request) {
+// The page goes back at once; keeping it (and its files) finishes in the background.
+async function page(event) {
   try {
-    const response = await fetch(request)
+    const response = await fetch(event.request)
     const type = response.headers.get('Content-Type') ?? ''
-    if (response.ok && type.startsWith('text/html')) await keepShell(response)
+    if (response.ok && type.startsWith('text/html')) event.waitUntil(keepShell(response.clone()).catch(() => undefined))
     return response
   } catch (error) {
     const kept = await caches.match(SHELL_KEY, { cacheName: SHELL })
@@ -64,6 +78,6 @@ self.addEventListener('fetch', (event) => {
   if (request.method !== 'GET') return
   const url = new URL(request.url)
   if (url.origin !== self.location.origin || url.pathname.startsWith('/api/')) return
-  if (request.mode === 'navigate') event.respondWith(page(request))
+  if (request.mode === 'navigate') event.respondWith(page(event))
   else if (url.pathname.startsWith('/assets/')) event.respondWith(asset(request))
 })
