@@ -36,6 +36,14 @@ namespace compat {
 void configure_rendering(WebKitSettings* settings) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
+
+// GTK 3 applies new geometry hints only in its next layout pass, while gtk_window_maximize() asks the window
+// manager at once. The page sends a window mode's commands in one go, so "resizable, no maximum size" must reach
+// the window manager before "maximize", or it keeps the old fixed size. Setting the hints on the GDK window as
+// well sends them now; GTK sends the same ones again later.
+void apply_geometry_now(GtkWindow* window, GdkGeometry* geometry, GdkWindowHints mask) {
+  if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_set_geometry_hints(gw, geometry, mask);
+}
 }  // namespace compat
 
 namespace {
@@ -329,6 +337,7 @@ class GtkShell final : public Shell, public WindowPort, public SystemPort {
       geometry.min_height = geometry.max_height = requested_.height;
     }
     gtk_window_set_geometry_hints(window_, nullptr, &geometry, static_cast<GdkWindowHints>(mask));
+    compat::apply_geometry_now(window_, &geometry, static_cast<GdkWindowHints>(mask));
   }
 
   void set_position(Point p) override { gtk_window_move(window_, p.x, p.y); }

@@ -453,7 +453,9 @@ test('the client sizes and shows the window: compact on /login, maximized once s
       assert.equal(await probe.js(`return location.pathname`), '/login')
       assertCompactCentred(await probe.waitWindow(compactSettled), 'login')
 
+      // The window shows while the page still checks the service; the form follows once the service answered.
       await probe.js(`
+        for (let i = 0; i < 100 && !document.getElementById('login-username'); i++) await new Promise((r) => setTimeout(r, 50))
         const set = (id, value) => {
           const input = document.getElementById(id)
           input.value = value
