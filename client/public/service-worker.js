@@ -18,7 +18,8 @@ async function keepAssetsOf(html) {
     names.map(async (name) => {
       if (await cache.match(name)) return
       const response = await fetch(name).catch(() => null)
-      if (response?.ok) await cache.put(name, response)
+      if (response?.ok && !(response.headers.get('Content-Type') ?? '').startsWith('text/html'))
+        await cache.put(name, response)
     }),
   )
 }
@@ -69,7 +70,9 @@ async function asset(request) {
   const kept = await cache.match(request)
   if (kept) return kept
   const response = await fetch(request)
-  if (response.ok) await cache.put(request, response.clone())
+  // A name the build does not have is answered with the entry page: that is never kept as the file.
+  const isPage = (response.headers.get('Content-Type') ?? '').startsWith('text/html')
+  if (response.ok && !isPage) await cache.put(request, response.clone())
   return response
 }
 
