@@ -195,8 +195,12 @@ TEST_P(TextInput, Row) {
         EXPECT_EQ(a.body.value("code", ""), row.code) << a.response.body;
         EXPECT_TRUE(hasChinese(a.body.value("message", ""))) << a.response.body;
     }
-    if (!row.field.empty()) EXPECT_EQ(a.body.value("field", ""), row.field) << a.response.body;
-    if (!row.message.empty()) EXPECT_EQ(a.body.value("message", ""), row.message);
+    if (!row.field.empty()) {
+        EXPECT_EQ(a.body.value("field", ""), row.field) << a.response.body;
+    }
+    if (!row.message.empty()) {
+        EXPECT_EQ(a.body.value("message", ""), row.message);
+    }
     row.check(s, a);
 }
 

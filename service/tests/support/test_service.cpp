@@ -140,6 +140,10 @@ TestService::TestService(Backend backend, AppConfig config) : backend_(backend) 
             }
         }
         databaseUrl_ = *base + " dbname=" + database_;
+        // The template's key was sealed when the template was made; to this test it is as new as its database.
+        soci::session copy(soci::postgresql, databaseUrl_);
+        long long now = tools::nowMillis();
+        copy << "UPDATE jwe_keys SET created_at = :t", soci::use(now);
     }
     config.dataDir = dataDir_;
     config.databaseUrl = databaseUrl_;
