@@ -78,21 +78,8 @@ inline const std::vector<std::string>& watchedTables() {
     return tables;
 }
 
-// Fast password hashing: rows create logins by the dozen.
-inline AppConfig organizationConfig() {
-    auto c = TestService::quietConfig();
-    c.passwordCost = tools::PasswordCost::Minimal;
-    return c;
-}
-
 inline void runRow(Backend backend, const Row& row) {
-    std::unique_ptr<TestService> service;
-    try {
-        service = std::make_unique<TestService>(backend, organizationConfig());
-    } catch (const std::runtime_error& e) {
-        if (std::string(e.what()).rfind("skip:", 0) == 0) GTEST_SKIP() << e.what();
-        FAIL() << e.what();
-    }
+    WB_SERVICE_OR_SKIP(service, backend);
     auto& s = *service;
     s.seedCast();
     if (row.setup) row.setup(s);

@@ -13,21 +13,10 @@ using storage::Sql;
 std::optional<SearchGroup> tenantsGroup(soci::session& sql, const Principal& who, const SearchQuery& q) {
     if (!who.holds("platform.tenants.view")) return std::nullopt;
     SearchGroup g{"tenants", "租户"};
-    auto d = storage::dialectOf(sql);
-    Sql where(" FROM tenants t LEFT JOIN companies c ON c.tenant_id = t.id WHERE t.deleted_at IS NULL");
-    where.append(quick_search::everyTermIn(d, {"t.name", "t.code", "COALESCE(c.name, '')"}, q.terms));
-    g.total = storage::scalar(sql, Sql("SELECT COUNT(*) AS n").append(where));
-    if (g.total == 0) return g;
-    auto exact = storage::foldCase(q.text);
-    Sql select("SELECT t.id AS id, t.name AS name, t.code AS code, t.enabled AS enabled, COALESCE(c.name, '') AS company");
-    select.append(where)
-        .text(" ORDER BY CASE WHEN " + storage::foldedColumn(d, "t.name") + " = ")
-        .bind(exact)
-        .text(" OR " + storage::foldedColumn(d, "t.code") + " = ")
-        .bind(exact)
-        .text(" THEN 0 ELSE 1 END, t.created_at, t.id LIMIT ")
-        .bind(kSearchItemsPerGroup);
-    storage::each(sql, select, [&](const Row& r) {
+    Sql from(" FROM tenants t LEFT JOIN companies c ON c.tenant_id = t.id WHERE t.deleted_at IS NULL");
+    from.append(quick_search::everyTermIn(storage::dialectOf(sql), {"t.name", "t.code", "COALESCE(c.name, '')"}, q.terms));
+    quick_search::fill(sql, g, "t.id AS id, t.name AS name, t.code AS code, t.enabled AS enabled, COALESCE(c.name, '') AS company",
+                       from, {"t.name", "t.code"}, "t.created_at, t.id", q, [&](const Row& r) {
         auto id = r.text("id"), name = r.text("name"), code = r.text("code"), company = r.text("company");
         std::string description = "编号 " + code;
         if (!r.flag("enabled")) description += " · 已停用";
