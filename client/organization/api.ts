@@ -10,7 +10,10 @@ const path = (...parts: string[]) => parts.map((part) => encodeURIComponent(part
 export const department = z.object({
   id: z.string(),
   name: z.string(),
-  parentId: z.string().nullish().transform((value) => value ?? ''),
+  parentId: z
+    .string()
+    .nullish()
+    .transform((value) => value ?? ''),
   enabled: z.boolean(),
   sortOrder: z.number().optional(),
 })
@@ -21,7 +24,10 @@ export const employee = z.object({
   name: z.string(),
   displayName: z.string().default(''),
   username: z.string(),
-  departmentId: z.string().nullish().transform((value) => value ?? ''),
+  departmentId: z
+    .string()
+    .nullish()
+    .transform((value) => value ?? ''),
   roles: z.array(z.string()).default([]),
   enabled: z.boolean(),
   avatar: z.string().default(''),
@@ -135,7 +141,10 @@ export const userKeyOf = (login: { id: string; userKey?: string }) => login.user
 export const fetchUsers = () => api.get('/saas/users', { read: userList })
 export const fetchRoleOptions = (tenantId?: string) =>
   api
-    .get('/saas/users/role-options', { query: { tenantId: tenantId || undefined }, read: z.object({ items: read.entries(roleOption) }) })
+    .get('/saas/users/role-options', {
+      query: { tenantId: tenantId || undefined },
+      read: z.object({ items: read.entries(roleOption) }),
+    })
     .then((answer) => answer.items)
 export const createUser = (body: NewUserInput) => api.encryptedPost('/saas/users', body)
 export const updateUser = (key: string, body: UserInput) => api.encryptedPatch(`/saas/users/${path(key)}`, body)

@@ -3,7 +3,10 @@
 import type { ReferenceEntry } from '@/core/references'
 import { department, employee, type Department, type Employee } from './api'
 
-function readAll<T>(reader: { safeParse(value: unknown): { success: true; data: T } | { success: false } }, entries: readonly ReferenceEntry[]): T[] {
+function readAll<T>(
+  reader: { safeParse(value: unknown): { success: true; data: T } | { success: false } },
+  entries: readonly ReferenceEntry[],
+): T[] {
   const out: T[] = []
   for (const entry of entries) {
     const result = reader.safeParse(entry)

@@ -1,5 +1,6 @@
 // The platform's user management without the components: what a row shows, how the list filters, and the rules
 // of the user dialog (which kind of login is being edited, which role choices it needs, what it sends).
+import { watch } from 'vue'
 import type { NewUserInput, RoleOption, SaasUser, TenantOption, UserInput } from '@/organization/api'
 
 export const TENANT_ADMIN = 'tenant_admin'
@@ -116,6 +117,43 @@ export function createRoleMemory() {
       return to ? (remembered.get(to) ?? '') : ''
     },
   }
+}
+
+/**
+ * The dialog's reactions to its own fields while creating: each role context keeps its own choice of role; a
+ * platform account that gains a tenant gets its tenant role prefilled ("管理员" for a login marked administrator,
+ * else the role chosen for that tenant); a new tenant clears the tenant role and, for a tenant login, makes it an
+ * administrator exactly when the tenant cannot have employees; marking or unmarking the administrator clears the
+ * role. `fields` is the form's reactive values.
+ */
+export function watchDialogFields(
+  editing: SaasUser | null,
+  fields: DialogValues,
+  tenants: () => readonly TenantOption[],
+) {
+  if (editing) return
+  const memory = createRoleMemory()
+  watch(
+    () => roleContext(null, fields),
+    (to, from) => {
+      const chosen = fields.roleId
+      fields.roleId = memory.move(from, to, chosen)
+      if (isPlatformAccount(null, fields) && tenantOf(fields) && !fields.membershipRoleId)
+        fields.membershipRoleId = fields.isAdmin ? TENANT_ADMIN : from?.startsWith('tenant:') ? chosen : ''
+    },
+  )
+  watch(
+    () => fields.tenantId,
+    () => {
+      fields.membershipRoleId = ''
+      const option = tenants().find((t) => t.id === tenantOf(fields))
+      if (!isPlatformAccount(null, fields) && option) fields.isAdmin = !option.canCreateEmployee
+    },
+  )
+  watch(
+    () => fields.isAdmin,
+    () => (fields.roleId = ''),
+  )
 }
 
 /** The tenants the tenant select offers. */

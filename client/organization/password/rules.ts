@@ -6,10 +6,7 @@ export const withinPasswordBytes = (text: string) => utf8Bytes(text) >= 8 && utf
 
 export const resetPasswordSchema = z
   .object({
-    password: z
-      .string()
-      .min(1, '请输入新密码')
-      .refine(withinPasswordBytes, '新密码需为8–72字节'),
+    password: z.string().min(1, '请输入新密码').refine(withinPasswordBytes, '新密码需为8–72字节'),
     confirmation: z.string().min(1, '请再次输入新密码'),
   })
   .refine((values) => values.password === values.confirmation, {

@@ -3,7 +3,14 @@ import type { FilterSchema } from '@/core/filters'
 
 export function staffFilters(roleNames: () => string[]): FilterSchema[] {
   return [
-    { type: 'input', field: 'keyword', label: '搜索员工', placeholder: '搜索姓名或登录账号', fixed: true, event: 'input' },
+    {
+      type: 'input',
+      field: 'keyword',
+      label: '搜索员工',
+      placeholder: '搜索姓名或登录账号',
+      fixed: true,
+      event: 'input',
+    },
     {
       type: 'radio',
       field: 'status',
@@ -13,6 +20,11 @@ export function staffFilters(roleNames: () => string[]): FilterSchema[] {
         { label: '停用', value: 'disabled' },
       ],
     },
-    { type: 'select', field: 'role', label: '角色', options: () => roleNames().map((name) => ({ label: name, value: name })) },
+    {
+      type: 'select',
+      field: 'role',
+      label: '角色',
+      options: () => roleNames().map((name) => ({ label: name, value: name })),
+    },
   ]
 }

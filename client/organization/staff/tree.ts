@@ -84,7 +84,10 @@ export interface TreeCounts {
   byDepartment: Map<string, number>
 }
 
-export function countRows(rows: readonly { departmentId: string }[], departments: readonly TreeDepartment[]): TreeCounts {
+export function countRows(
+  rows: readonly { departmentId: string }[],
+  departments: readonly TreeDepartment[],
+): TreeCounts {
   const direct = new Map<string, number>()
   for (const row of rows) if (row.departmentId) direct.set(row.departmentId, (direct.get(row.departmentId) ?? 0) + 1)
   const byDepartment = new Map<string, number>()
