@@ -99,12 +99,12 @@ test('an administrator builds a tree, adds an employee with a role, and a reset 
   // The administrator resets the password; the employee's next step lands on the sign-in page.
   await row.getByRole('button', { name: '重置密码' }).click()
   const reset = admin.getByRole('dialog', { name: '重置 王小明 的密码' })
-  await reset.getByLabel('新密码', { exact: true }).fill('Abc-123')
+  await reset.getByRole('textbox', { name: '新密码', exact: true }).fill('Abc-123')
   await reset.getByLabel('确认新密码').fill('Abc-123')
   await reset.getByRole('button', { name: '重置密码' }).click()
   await expect(reset.getByText('新密码需为8–72字节')).toBeVisible()
   // Three Chinese characters are nine bytes: long enough.
-  await reset.getByLabel('新密码', { exact: true }).fill('王小明')
+  await reset.getByRole('textbox', { name: '新密码', exact: true }).fill('王小明')
   await reset.getByLabel('确认新密码').fill('王小明')
   await expectAccessible(admin)
   await reset.getByRole('button', { name: '重置密码' }).click()
