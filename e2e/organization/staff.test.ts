@@ -67,8 +67,20 @@ test('an administrator builds a tree, adds an employee with a role, and a reset 
   await editor.getByRole('button', { name: '取消' }).click()
   await expect(editor).toBeHidden()
 
+  // Quick search finds the department and opens the page on it.
+  await tree(admin)
+    .getByRole('button', { name: /^销售中心/ })
+    .click()
+  await admin.keyboard.press('Control+k')
+  const search = admin.getByRole('dialog', { name: '快速搜索' })
+  await search.getByRole('combobox', { name: '搜索' }).fill('一组')
+  const found = search.getByRole('group', { name: '部门与员工' }).getByRole('option', { name: /一组/ })
+  await expect(found).toContainText('部门 · 销售中心')
+  await found.click()
+  await expect(admin).toHaveURL(/\/organization\?departmentId=/)
+  await expect(tree(admin).getByRole('button', { name: /^一组/ })).toHaveAttribute('aria-pressed', 'true')
+
   // The employee, with its login and the role, in 一组 (the selected department).
-  await tree(admin).getByRole('button', { name: /^一组/ }).click()
   await admin.getByRole('button', { name: '新增员工' }).click()
   const form = admin.getByRole('dialog', { name: '新增员工' })
   await expect(form.getByRole('combobox', { name: '所属部门' })).toContainText('一组')
