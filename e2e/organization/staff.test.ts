@@ -104,7 +104,7 @@ test('an administrator builds a tree, adds an employee with a role, and a reset 
   // The employee signs in and holds what the role gives: the company profile, not the staff page.
   const employee = await signedIn(browser, service, 'xiaoming', 'Xiaoming-pass-1', '/settings/company')
   await expect(employee.getByRole('form', { name: '公司信息' })).toBeVisible()
-  await expect(employee.getByLabel('公司名称')).toHaveValue('星河游戏工作室')
+  await expect(employee.getByRole('textbox', { name: '公司名称' })).toHaveValue('星河游戏工作室')
   await expect(employee.getByRole('button', { name: '保存' })).toHaveCount(0)
   await expect(employee.getByRole('link', { name: '部门与员工' })).toHaveCount(0)
 
