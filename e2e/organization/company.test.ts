@@ -119,6 +119,7 @@ test('the business dictionary keeps items per type; a deleted one leaves the lis
     await expect(editor).toBeHidden()
   }
   await expect(channels.getByRole('row', { name: /xianyu/ })).toContainText('闲鱼')
+  await expectAccessible(page)
 
   // The identifier of an existing item stays as it is.
   await channels

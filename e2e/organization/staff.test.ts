@@ -99,6 +99,7 @@ test('an administrator builds a tree, adds an employee with a role, and a reset 
   await expect(row).toContainText('rolekeeper 的角色')
   // The tree counts the employee in 一组 and in 销售中心 above it.
   await expect(tree(admin).getByRole('button', { name: /^销售中心/ })).toContainText('1')
+  await expectAccessible(admin)
   await screenshot(admin, 'organization-staff')
 
   // The employee signs in and holds what the role gives: the company profile, not the staff page.
