@@ -25,12 +25,24 @@ extern const std::string_view link_interception;
 }  // namespace page_scripts
 
 namespace compat {
-// WebKitGTK 2.50 (GTK 3): with accelerated compositing, a page laid out while its window was never mapped
-// stays blank when the window is shown a while later (seen under Xvfb with Mesa's software GL). The window
-// starts hidden by design, so compositing is off. Remove when a window shown 2 s after load renders with the
-// default policy (host/tests: the display tests compare a screenshot against a blank window).
+// WebKitGTK 2.50 (GTK 3): accelerated compositing stays off, for two reasons.
+// - A page laid out while its window was never mapped stayed blank when the window was shown a while later (seen
+//   under Xvfb with Mesa's software GL). The client now shows the window itself soon after loading, but a slow
+//   start still shows it late; host/tests/window.test.mjs holds the window back 2 s and checks it is drawn.
+// - Where GL is Mesa's software renderer (no GPU, as on our machines), compositing every frame of the sign-in
+//   page's entries costs far more than painting them: bench/idle-load measured the web process at 45.7 % of a core
+//   with compositing against 5.9 % without, on the same page.
+// Revisit when the machines have GPUs or the GL renderer can be told apart at start-up.
 void configure_rendering(WebKitSettings* settings) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+// GTK 3 applies new geometry hints only in its next layout pass, while gtk_window_maximize() asks the window
+// manager at once. The page sends a window mode's commands in one go, so "resizable, no maximum size" must reach
+// the window manager before "maximize", or it keeps the old fixed size. Setting the hints on the GDK window as
+// well sends them now; GTK sends the same ones again later.
+void apply_geometry_now(GtkWindow* window, GdkGeometry* geometry, GdkWindowHints mask) {
+  if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_set_geometry_hints(gw, geometry, mask);
 }
 }  // namespace compat
 
@@ -268,6 +280,7 @@ class GtkShell final : public Shell, public WindowPort, public SystemPort {
   }
 
   void show() override {
+    if (hooks_.hold_show && hooks_.hold_show()) return;
     gtk_widget_show(GTK_WIDGET(window_));
     gtk_window_present(window_);
   }
@@ -324,6 +337,7 @@ class GtkShell final : public Shell, public WindowPort, public SystemPort {
       geometry.min_height = geometry.max_height = requested_.height;
     }
     gtk_window_set_geometry_hints(window_, nullptr, &geometry, static_cast<GdkWindowHints>(mask));
+    compat::apply_geometry_now(window_, &geometry, static_cast<GdkWindowHints>(mask));
   }
 
   void set_position(Point p) override { gtk_window_move(window_, p.x, p.y); }
