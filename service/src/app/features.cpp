@@ -6,6 +6,8 @@
 #include "catalog/catalog_feature.h"
 #include "navigation/navigation_routes.h"
 #include "notifications/notification_routes.h"
+#include "organization/company_feature.h"
+#include "organization/users_feature.h"
 #include "platform/platform_feature.h"
 #include "search/search_routes.h"
 #include "workbench/workbench_routes.h"
@@ -18,6 +20,8 @@ std::vector<Feature> features(AppServices& s) {
     std::vector<Feature> rows = {
         authFeature,
         platform::feature(),
+        organization::staffFeature(s.passwords),
+        organization::companyFeature(),
         navigation::feature(),
         notices::feature(),
         agents::feature(),
