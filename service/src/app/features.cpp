@@ -1,10 +1,12 @@
 #include "app/features.h"
 
+#include "admin/tenants_feature.h"
 #include "agents/agent_routes.h"
 #include "auth/auth_admin.h"
 #include "auth/auth_feature.h"
 #include "navigation/navigation_routes.h"
 #include "notifications/notification_routes.h"
+#include "organization/roles_feature.h"
 #include "platform/platform_feature.h"
 #include "search/search_routes.h"
 #include "workbench/workbench_routes.h"
@@ -20,6 +22,8 @@ std::vector<Feature> features(AppServices& s) {
         navigation::feature(),
         notices::feature(),
         agents::feature(),
+        tenants::feature(s.passwords),
+        roles::feature(),
     };
 
     // Quick search and the workbench gather what the other features contribute.
