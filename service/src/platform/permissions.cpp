@@ -4,14 +4,6 @@
 
 namespace wb::permissions {
 
-namespace {
-
-bool endsWith(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
-
-}  // namespace
-
 const std::vector<Module>& tenantCatalog() {
     static const std::vector<Module> catalog = {
         {"工作台与报表",
@@ -161,7 +153,7 @@ std::set<std::string> withTenantDependencies(std::set<std::string> keys) {
 std::set<std::string> withPlatformDependencies(std::set<std::string> keys) {
     std::set<std::string> implied;
     for (auto& k : keys) {
-        if (endsWith(k, ".manage")) implied.insert(k.substr(0, k.size() - 7) + ".view");
+        if (std::string_view(k).ends_with(".manage")) implied.insert(k.substr(0, k.size() - 7) + ".view");
         if (k == "platform.tenant.enter" || k == "platform.tenants.delete") implied.insert("platform.tenants.view");
         if (k == "platform.users.reset-password") implied.insert("platform.users.view");
     }
