@@ -13,12 +13,8 @@ protected:
     void SetUp() override {
         AppConfig config = TestService::quietConfig();
         config.identityCacheTtl = std::chrono::hours(1);
-        try {
-            s = std::make_unique<TestService>(GetParam(), config);
-        } catch (const std::runtime_error& e) {
-            if (std::string(e.what()).rfind("skip:", 0) == 0) GTEST_SKIP() << e.what();
-            throw;
-        }
+        s = serviceOrSkip(GetParam(), config);
+        if (!s) GTEST_SKIP() << skipReason();
         s->seedCast();
         addEmployee(*s, s->tenantA, "hr_wang", "王人事", {"departments.view"});
         s->signIn("hr_wang", "hr_wang");

@@ -23,13 +23,7 @@ std::string without(const std::string& rows, const std::vector<std::string>& mar
 }
 
 TEST_P(TenantPurge, LeavesNoRowOfTheTenantAnywhereButTheOperationLog) {
-    std::unique_ptr<TestService> service;
-    try {
-        service = std::make_unique<TestService>(GetParam());
-    } catch (const std::runtime_error& e) {
-        if (std::string(e.what()).rfind("skip:", 0) == 0) GTEST_SKIP() << e.what();
-        throw;
-    }
+    WB_SERVICE_OR_SKIP(service, GetParam());
     auto& s = *service;
     s.seedCast();
     const auto b = s.tenantB;

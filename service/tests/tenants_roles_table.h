@@ -65,13 +65,7 @@ inline std::map<std::string, std::string> snapshotAll(TestService& s) {
 }
 
 inline void runRow(Backend backend, const Row& row) {
-    std::unique_ptr<TestService> service;
-    try {
-        service = std::make_unique<TestService>(backend);
-    } catch (const std::runtime_error& e) {
-        if (std::string(e.what()).rfind("skip:", 0) == 0) GTEST_SKIP() << e.what();
-        FAIL() << e.what();
-    }
+    WB_SERVICE_OR_SKIP(service, backend);
     auto& s = *service;
     s.seedCast();
     if (row.setup) row.setup(s);
