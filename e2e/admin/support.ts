@@ -62,6 +62,7 @@ export async function signIn(page: Page, service: Service, username: string, pas
 }
 
 /** A call of the page's own session, for reading what the service now holds. */
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- service answers are read field by field in the tests
 export async function serviceAnswer(page: Page, path: string): Promise<{ status: number; body: any }> {
   return page.evaluate(async (target) => {
     const answer = await fetch(`/api/v1${target}`, { headers: { Accept: 'application/json' } })
