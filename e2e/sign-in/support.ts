@@ -1,8 +1,7 @@
 // Helpers shared by the sign-in browser tests: driving the sign-in form, reading what the page stored, asking the
 // service who is signed in, and saving screenshots where `make test` lists them.
 import { execFileSync } from 'node:child_process'
-import { mkdirSync, readFileSync } from 'node:fs'
-import { createRequire } from 'node:module'
+import { mkdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { expect, type Page } from '@playwright/test'
@@ -80,22 +79,7 @@ export async function screenshot(page: Page, name: string): Promise<void> {
   await page.screenshot({ path: join(SCREENSHOTS, `${name}.png`) })
 }
 
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
-
-/**
- * Runs axe over the page as it is now and returns the violations as "rule: target" lines. Colour contrast is left to
- * the palette's own review: the brand and danger tokens sit just under 4.5:1 on their backgrounds everywhere.
- */
-export async function accessibilityProblems(page: Page): Promise<string[]> {
-  await page.evaluate(axeSource)
-  return page.evaluate(async () => {
-    const axe = (window as unknown as { axe: typeof import('axe-core') }).axe
-    const result = await axe.run(document, { rules: { 'color-contrast': { enabled: false } } })
-    return result.violations.flatMap((violation) =>
-      violation.nodes.map((node) => `${violation.id}: ${node.target.join(' ')}`),
-    )
-  })
-}
+export { accessibilityProblems } from '../support/axe'
 
 /** Stops the service process without touching its data, so that `service.restart()` brings it back as it was. */
 export async function takeServiceDown(service: Service): Promise<void> {
