@@ -120,7 +120,7 @@ void purge(soci::session& sql, const std::string& id) {
     }
     // Failed sign-ins are counted by user name; the names are free for others now.
     RateLimiter forget;
-    for (auto& l : logins) forget.recordSuccess(sql, l.username);
+    for (auto& l : logins) forget.forgetName(sql, l.username);
     repo::markAccessChanged(sql);
 }
 
