@@ -4,30 +4,8 @@ import { expect, type Browser, type Page } from '@playwright/test'
 import type { Service } from '../support/service'
 import { currentIdentity, openLogin, submitSignIn } from '../sign-in/support'
 
-import { readFileSync } from 'node:fs'
-import { createRequire } from 'node:module'
-
+export { accessibilityProblems } from '../support/axe'
 export { currentIdentity, screenshot } from '../sign-in/support'
-
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
-
-/**
- * axe over the page as it is now, as "rule: target" lines: the page and its dialogs, not the workspace frame's
- * header, which its own tests look after. Colour contrast is left to the palette's review, as everywhere.
- */
-export async function accessibilityProblems(page: Page): Promise<string[]> {
-  await page.evaluate(axeSource)
-  return page.evaluate(async () => {
-    const axe = (window as unknown as { axe: typeof import('axe-core') }).axe
-    const result = await axe.run(
-      { include: [['body']], exclude: [['header[data-drag-region]']] },
-      { rules: { 'color-contrast': { enabled: false } } },
-    )
-    return result.violations.flatMap((violation) =>
-      violation.nodes.map((node) => `${violation.id}: ${node.target.join(' ')}`),
-    )
-  })
-}
 
 export const OPERATOR = { username: 'ops_admin', password: 'Operator-pass-1' }
 

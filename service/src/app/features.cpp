@@ -4,6 +4,7 @@
 #include "agents/agent_routes.h"
 #include "auth/auth_admin.h"
 #include "auth/auth_feature.h"
+#include "catalog/catalog_feature.h"
 #include "navigation/navigation_routes.h"
 #include "notifications/notification_routes.h"
 #include "organization/roles_feature.h"
@@ -24,6 +25,7 @@ std::vector<Feature> features(AppServices& s) {
         agents::feature(),
         tenants::feature(s.passwords),
         roles::feature(),
+        catalog::feature(),
     };
 
     // Quick search and the workbench gather what the other features contribute.

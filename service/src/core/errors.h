@@ -67,6 +67,7 @@ inline constexpr ErrorKind roleBuiltIn{409, "ROLE_BUILT_IN", "内置角色不能
 inline constexpr ErrorKind roleInUse{409, "ROLE_IN_USE", "已被用户引用的角色需先移除分配"};
 inline constexpr ErrorKind agentMissing{409, "AGENT_MISSING", "尚未有登录机上线"};
 inline constexpr ErrorKind agentOffline{409, "AGENT_OFFLINE", "登录机当前不在线，请先打开登录机"};
+inline constexpr ErrorKind inUse{409, "IN_USE", "已有账号使用，不能删除或修改"};
 // 413, 415, 429
 inline constexpr ErrorKind payloadTooLarge{413, "PAYLOAD_TOO_LARGE", "请求内容过大"};
 inline constexpr ErrorKind encryptionRequired{415, "ENCRYPTION_REQUIRED", "该请求必须加密发送，请刷新页面后重试"};
