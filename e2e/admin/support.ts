@@ -4,10 +4,16 @@ import { expect, type Browser, type Page } from '@playwright/test'
 import type { Service } from '../support/service'
 import { currentIdentity, openLogin, submitSignIn } from '../sign-in/support'
 
-export { accessibilityProblems } from '../support/axe'
+import { accessibilityProblems as axeProblems } from '../support/axe'
 export { currentIdentity, screenshot } from '../sign-in/support'
 
 export const OPERATOR = { username: 'ops_admin', password: 'Operator-pass-1' }
+
+// The workspace frame's header and sidebar are the layout's to check.
+const FRAME = ['header[data-drag-region]', 'nav[aria-label="侧边栏"]']
+
+/** The page as it is now, its open dialogs included, less the frame around it. */
+export const accessibilityProblems = (page: Page) => axeProblems(page, { exclude: FRAME })
 
 /** A fresh browser context at 1440×900. */
 export async function freshPage(browser: Browser): Promise<Page> {
