@@ -21,12 +21,9 @@ export async function signIn(page: Page, service: Service, username: string, pas
   await page.goto(`${service.url}${path}`)
 }
 
-// The workspace frame's header and sidebar are the layout's to check.
-const FRAME = ['header[data-drag-region]', 'nav[aria-label="侧边栏"]']
-
-/** The page as it is now, the dialogs on it included, passes the accessibility check. */
+/** The page as it is now, the frame and the dialogs on it included, passes the accessibility check. */
 export async function expectAccessible(page: Page) {
-  expect(await accessibilityProblems(page, { exclude: FRAME })).toEqual([])
+  expect(await accessibilityProblems(page)).toEqual([])
 }
 
 export async function screenshot(page: Page, name: string) {

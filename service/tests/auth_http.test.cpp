@@ -483,7 +483,8 @@ std::vector<Row> rows() {
                      EXPECT_EQ(s.count("tenants", "name = '星河网络' AND code = '100004'"), 1);
                      EXPECT_EQ(s.count("companies", "contact = '赵六' AND phone = '13512345678'"), 1);
                      EXPECT_EQ(s.count("logins", "username = 'xinghe' AND kind = 'tenant_admin' AND must_change_credentials = 0"), 1);
-                     EXPECT_EQ(s.count("tenant_roles", "id = 'default-1'"), 1);
+                     // A copy under an id of its own, remembering which default it came from.
+                     EXPECT_EQ(s.count("tenant_roles", "source_default_id = 'default-1' AND name = '销售' AND id <> 'default-1'"), 1);
                      EXPECT_EQ(s.call(withJwe(post("/auth/login"), login("xinghe", "Register-1"))).status, 204);
                  }});
     r.push_back({"register_bad_phone", openRegistration,

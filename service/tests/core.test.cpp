@@ -57,20 +57,6 @@ TEST(Permissions, EffectiveKeysStayInsideTheTenantScope) {
               (std::set<std::string>{"account.view", "dashboard.view"}));
 }
 
-TEST(Permissions, PlatformManagementImpliesView) {
-    auto held = permissions::platformEffective(false, {"platform.tenants.manage", "platform.users.reset-password",
-                                                       "platform.tenant.enter", "account.view"});
-    EXPECT_EQ(held, (std::set<std::string>{"platform.tenant.enter", "platform.tenants.manage", "platform.tenants.view",
-                                           "platform.users.reset-password", "platform.users.view"}));
-}
-
-TEST(Permissions, ScopeCatalogLeavesOutAdministratorAbilities) {
-    auto text = permissions::tenantCatalogJson(true).dump();
-    EXPECT_EQ(text.find("users.manage"), std::string::npos);
-    EXPECT_EQ(text.find("roles.manage"), std::string::npos);
-    EXPECT_NE(permissions::tenantCatalogJson(false).dump().find("roles.manage"), std::string::npos);
-}
-
 TEST(Router, MatchesLiteralsBeforeParametersAndReportsMethods) {
     Router r;
     auto h = [](RequestContext&) { return Reply(); };

@@ -9,3 +9,4 @@ export {
   type FieldMessages,
   type SubmitHooks,
 } from './useSchemaForm'
+export { default as FormField } from './FormField.vue'

@@ -227,7 +227,8 @@ void App::Impl::loadPrincipal(RequestContext& ctx) {
         if (stamp) sessionCache.put(hash, *stamp, found);
     }
     if (!found->login.enabled) return;
-    auto key = found->session.id + "|" + found->session.tenantId + "|" + std::to_string(found->login.updatedAt);
+    auto key = found->session.id + "|" + found->session.tenantId + "|" + std::to_string(found->login.updatedAt) + "|" +
+               std::to_string(found->accessVersion);
     if (auto cached = identityCache.find(key)) {
         ctx.principal = cached->principal;
     } else {

@@ -1,5 +1,6 @@
 #include "app/features.h"
 
+#include "admin/tenants_feature.h"
 #include "agents/agent_routes.h"
 #include "auth/auth_admin.h"
 #include "auth/auth_feature.h"
@@ -7,6 +8,7 @@
 #include "navigation/navigation_routes.h"
 #include "notifications/notification_routes.h"
 #include "organization/company_feature.h"
+#include "organization/roles_feature.h"
 #include "organization/users_feature.h"
 #include "platform/platform_feature.h"
 #include "search/search_routes.h"
@@ -25,6 +27,8 @@ std::vector<Feature> features(AppServices& s) {
         navigation::feature(),
         notices::feature(),
         agents::feature(),
+        tenants::feature(s.passwords),
+        roles::feature(),
         catalog::feature(),
     };
 

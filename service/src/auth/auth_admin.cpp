@@ -66,6 +66,8 @@ nlohmann::json createPlatformUser(AdminCall& call) {
             auto keys = keyList(call.option("permissions"));
             for (auto& k : keys)
                 if (!permissions::platformKeys().count(k)) throw std::invalid_argument("未知的平台权限：" + k);
+            for (auto& k : keys)
+                if (permissions::superOnlyKeys().count(k)) throw std::invalid_argument("仅超级管理员拥有的权限不能授予平台角色：" + k);
             Role role{tools::newId(), username + " 的平台角色", "", true, keys};
             repo::insertPlatformRole(sql, role, 100);
             platform.roleIds.push_back(role.id);

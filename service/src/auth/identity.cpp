@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "auth/logins_repository.h"
+#include "organization/roles_repository.h"
 #include "platform/permissions.h"
 #include "platform/settings_repository.h"
 
@@ -37,9 +38,9 @@ Standing platformStanding(soci::session& sql, const Login& login, const std::vec
     }
     std::set<std::string> keys;
     if (auto* m = membershipFor(memberships, "")) {
-        auto roles = repo::platformRoles(sql);
+        auto stored = roles::platformRoles(sql);
         for (auto& id : m->roleIds)
-            for (auto& r : roles)
+            for (auto& r : stored)
                 if (r.id == id) {
                     s.roleIds.push_back(r.id);
                     s.roleNames.push_back(r.name);
@@ -84,9 +85,9 @@ Standing tenantStanding(soci::session& sql, const Login& login, const std::vecto
         s.roleIds = {"tenant_admin"};
         s.roleNames = {"管理员"};
     } else if (!roleIds.empty()) {
-        auto roles = repo::tenantRoles(sql, tenantId);
+        auto stored = roles::tenantRoles(sql, tenantId);
         for (auto& id : roleIds)
-            for (auto& r : roles)
+            for (auto& r : stored)
                 if (r.id == id) {
                     s.roleIds.push_back(r.id);
                     s.roleNames.push_back(r.name);

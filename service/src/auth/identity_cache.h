@@ -1,8 +1,9 @@
 // Short-lived cache of what a session's identity works out to (principal and identity record), so a busy
 // session does not recompute roles and scopes on every request. The session row itself is read on every
-// request, so sign-out and revocation act at once; the key includes the session's workspace and the login's
-// last change, so switching workspace or changing credentials misses the cache. Role, scope and tenant
-// changes made elsewhere reach a signed-in session within the time-to-live.
+// request, so sign-out and revocation act at once; the key includes the session's workspace, the login's
+// last change and the access version (repo::markAccessChanged, read with the session row), so switching
+// workspace, changing credentials and every role, scope, membership or tenant change made through the service
+// miss the cache on the next request. Only rows edited behind the service's back wait for the time-to-live.
 #pragma once
 
 #include <array>

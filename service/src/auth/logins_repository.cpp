@@ -4,6 +4,7 @@
 #include <soci/soci.h>
 
 #include "core/errors.h"
+#include "organization/roles_repository.h"
 #include "storage/sql.h"
 #include "storage/storage.h"
 #include "tools/crypto.h"
@@ -126,6 +127,22 @@ bool anyLoginOfKind(soci::session& sql, const std::string& kind) {
     return storage::exists(sql, Sql("SELECT 1 FROM logins WHERE kind = ").bind(kind));
 }
 
+std::vector<Login> loginsOfTenant(soci::session& sql, const std::string& tenantId) {
+    return storage::all(sql,
+                        Sql("SELECT ").text(kLoginColumns).text(" FROM logins WHERE tenant_id = ").bind(tenantId)
+                            .text(" ORDER BY created_at, id"),
+                        loginFrom);
+}
+
+std::map<std::string, std::string> firstAdministrators(soci::session& sql) {
+    std::map<std::string, std::string> out;
+    storage::each(sql,
+                  Sql("SELECT tenant_id, username FROM logins WHERE kind = ").bind(loginKind::tenantAdmin)
+                      .text(" AND tenant_id IS NOT NULL ORDER BY created_at DESC, id DESC"),
+                  [&](const Row& r) { out[r.text("tenant_id")] = r.text("username"); });  // the oldest is written last
+    return out;
+}
+
 std::optional<Tenant> findTenant(soci::session& sql, const std::string& id) { return oneTenant(sql, "id", id); }
 
 std::optional<Tenant> findTenantByCode(soci::session& sql, const std::string& code) {
@@ -161,6 +178,7 @@ void insertTenant(soci::session& sql, const Tenant& t) {
 
 void setTenantEnabled(soci::session& sql, const std::string& tenantId, bool enabled) {
     storage::update(sql, "tenants", {{"enabled", enabled ? 1 : 0}, {"updated_at", tools::nowMillis()}}, Sql("id = ").bind(tenantId));
+    markAccessChanged(sql);
 }
 
 std::optional<Company> findCompany(soci::session& sql, const std::string& tenantId) {
@@ -219,46 +237,22 @@ void upsertMembership(soci::session& sql, const Membership& m) {
                            .bind(nlohmann::json(m.roleIds).dump()).text(", ").bind(tools::nowMillis())
                            .text(") ON CONFLICT (login_id, tenant_id) DO UPDATE SET is_admin = excluded.is_admin, "
                                  "role_ids = excluded.role_ids"));
+    markAccessChanged(sql);
 }
 
-std::vector<Role> tenantRoles(soci::session& sql, const std::string& tenantId) {
-    return storage::all(sql,
-                        Sql("SELECT id, name, description, enabled, permissions FROM tenant_roles WHERE tenant_id = ")
-                            .bind(tenantId).text(" ORDER BY sort_order, created_at"),
-                        [](const Row& r) {
-                            return Role{r.text("id"), r.text("name"), r.text("description"), r.flag("enabled"),
-                                        keySet(r.text("permissions"))};
-                        });
+void markAccessChanged(soci::session& sql) {
+    storage::exec(sql, Sql("UPDATE counters SET value = value + 1 WHERE name = 'access_version'"));
 }
+
+std::vector<Role> tenantRoles(soci::session& sql, const std::string& tenantId) { return roles::tenantRoles(sql, tenantId); }
 
 void insertTenantRole(soci::session& sql, const std::string& tenantId, const Role& role, int order) {
-    storage::insert(sql, "tenant_roles",
-                    {{"tenant_id", tenantId},
-                     {"id", role.id},
-                     {"name", role.name},
-                     {"description", role.description},
-                     {"enabled", role.enabled ? 1 : 0},
-                     {"permissions", keyJson(role.permissions)},
-                     {"sort_order", order},
-                     {"created_at", tools::nowMillis()}});
+    roles::insertTenantRole(sql, tenantId, role, order);
 }
 
-std::vector<Role> platformRoles(soci::session& sql) {
-    return storage::all(sql, Sql("SELECT id, name, enabled, permissions FROM platform_roles ORDER BY sort_order, created_at"),
-                        [](const Row& r) {
-                            return Role{r.text("id"), r.text("name"), "", r.flag("enabled"), keySet(r.text("permissions"))};
-                        });
-}
+std::vector<Role> platformRoles(soci::session& sql) { return roles::platformRoles(sql); }
 
-void insertPlatformRole(soci::session& sql, const Role& role, int order) {
-    storage::insert(sql, "platform_roles",
-                    {{"id", role.id},
-                     {"name", role.name},
-                     {"enabled", role.enabled ? 1 : 0},
-                     {"permissions", keyJson(role.permissions)},
-                     {"sort_order", order},
-                     {"created_at", tools::nowMillis()}});
-}
+void insertPlatformRole(soci::session& sql, const Role& role, int order) { roles::insertPlatformRole(sql, role, order); }
 
 std::vector<Login> listLogins(soci::session& sql) {
     return storage::all(sql, Sql("SELECT ").text(kLoginColumns).text(" FROM logins ORDER BY created_at, id"), loginFrom);
@@ -279,12 +273,13 @@ std::vector<Membership> allMemberships(soci::session& sql) {
 std::vector<Membership> membershipsIn(soci::session& sql, const std::string& tenantId) {
     return storage::all(sql,
                         Sql("SELECT ").text(kMembershipColumns).text(" FROM memberships WHERE tenant_id = ").bind(tenantId)
-                            .text(" ORDER BY created_at"),
+                            .text(" ORDER BY created_at, login_id"),
                         membershipFrom);
 }
 
 void removeMembership(soci::session& sql, const std::string& loginId, const std::string& tenantId) {
     storage::exec(sql, Sql("DELETE FROM memberships WHERE login_id = ").bind(loginId).text(" AND tenant_id = ").bind(tenantId));
+    markAccessChanged(sql);
 }
 
 void updateLogin(soci::session& sql, const std::string& loginId, const std::string& username,

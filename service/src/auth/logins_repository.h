@@ -2,6 +2,7 @@
 // callers compose them inside one Storage::write transaction.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ void updateCredentials(soci::session& sql, const std::string& loginId, const std
                        const std::string& passwordHash, bool mustChange);
 void setLoginEnabled(soci::session& sql, const std::string& loginId, bool enabled);
 bool anyLoginOfKind(soci::session& sql, const std::string& kind);
+// The tenant's own logins (its administrators and employees), oldest first.
+std::vector<Login> loginsOfTenant(soci::session& sql, const std::string& tenantId);
+// Tenant id → user name of its first administrator login.
+std::map<std::string, std::string> firstAdministrators(soci::session& sql);
 
 // Not deleted; enabled or not.
 std::optional<Tenant> findTenant(soci::session& sql, const std::string& id);
@@ -40,8 +45,15 @@ void upsertCompany(soci::session& sql, const std::string& tenantId, const Compan
 long long nextCounter(soci::session& sql, const std::string& name, long long start);
 
 std::vector<Membership> membershipsOf(soci::session& sql, const std::string& loginId);
+// Marks the access change itself, like every write that changes what a login holds.
 void upsertMembership(soci::session& sql, const Membership& membership);
 
+// Signed-in identities are cached (IdentityCache) under a key that includes this version, so every write that
+// can change what a login holds or sees of its workspace (roles, scopes, memberships, tenants) calls it in its
+// transaction, and the affected sessions are recomputed on their very next request.
+void markAccessChanged(soci::session& sql);
+
+// Kept for the callers that seed logins; the role records belong to organization/roles_repository.h.
 std::vector<Role> tenantRoles(soci::session& sql, const std::string& tenantId);
 void insertTenantRole(soci::session& sql, const std::string& tenantId, const Role& role, int order);
 std::vector<Role> platformRoles(soci::session& sql);

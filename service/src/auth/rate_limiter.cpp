@@ -96,6 +96,10 @@ void RateLimiter::settleSuccess(soci::session& sql, const std::string& username,
                            .bind(bucketOf(throttles::signIn, address)).text(" AND failures > 0"));
 }
 
+void RateLimiter::forgetName(soci::session& sql, const std::string& username) const {
+    storage::exec(sql, storage::Sql("DELETE FROM rate_limits WHERE bucket = ").bind(userBucket(username)));
+}
+
 Admission RateLimiter::admitRegistration(soci::session& sql, const std::string& address) const {
     auto now = tools::nowMillis();
     auto bucket = bucketOf(throttles::registration, address);

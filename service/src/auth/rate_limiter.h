@@ -64,6 +64,8 @@ public:
     void settleFailure(soci::session& sql, const std::string& username, const std::string& address,
                        const Admission& admission) const;
     void settleSuccess(soci::session& sql, const std::string& username, const std::string& address) const;
+    // Drops the counter of a user name that no longer exists (its login was removed for good).
+    void forgetName(soci::session& sql, const std::string& username) const;
 
     // Registration: charges the attempt to the address (success or not); its answer is held back beyond the slow
     // limit and the address refused at the block limit.

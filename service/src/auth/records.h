@@ -58,6 +58,8 @@ struct Role {
     std::string description;
     bool enabled = true;
     std::set<std::string> permissions;
+    std::string systemRole;       // platform roles: set on roles nobody but the super administrator may edit
+    std::string sourceDefaultId;  // tenant roles: the default role it was copied from, if any
 };
 
 }  // namespace wb

@@ -1,15 +1,13 @@
 // POST /public/register: a dealer company signs itself up while the platform allows it.
 #include "auth/registration.h"
 
-
+#include "admin/tenants.h"
 #include "auth/auth_feature.h"
 #include "auth/logins_repository.h"
 #include "auth/rate_limiter.h"
 #include "core/change.h"
 #include "core/router.h"
-#include "platform/permissions.h"
 #include "platform/settings_repository.h"
-#include "tools/crypto.h"
 #include "tools/password.h"
 
 namespace wb {
@@ -46,43 +44,13 @@ bool isValidMobile(const std::string& p) {
 }
 
 CreatedTenant createTenantWithAdmin(soci::session& sql, const NewTenant& t) {
-    CreatedTenant out;
-    out.tenantId = tools::newId();
-    out.code = std::to_string(repo::nextCounter(sql, "tenant_code", 100000));
-    Tenant tenant;
-    tenant.id = out.tenantId;
-    tenant.name = t.companyName;
-    tenant.code = out.code;
-    tenant.permissions = settings::tenantAdminDefaults(sql);
-    repo::insertTenant(sql, tenant);
-
-    Company company;
-    company.name = t.companyName;
-    company.contact = t.contactName;
-    company.phone = t.phone;
-    repo::upsertCompany(sql, out.tenantId, company);
-
-    Login admin;
-    admin.id = out.loginId = tools::newId();
-    admin.username = t.username;
-    admin.passwordHash = t.passwordHash;
-    admin.displayName = t.contactName;
-    admin.kind = loginKind::tenantAdmin;
-    admin.tenantId = out.tenantId;
-    repo::insertLogin(sql, admin);
-    repo::upsertMembership(sql, Membership{admin.id, out.tenantId, true, {}});
-
-    const auto& scope = tenant.permissions ? *tenant.permissions : permissions::tenantScopeKeys();
-    int order = 0;
-    for (auto role : settings::tenantRoleDefaults(sql)) {
-        if (role.id == "admin" || role.id == "tenant_admin" || role.id == "super_admin") continue;
-        std::set<std::string> limited;
-        for (auto& k : role.permissions)
-            if (scope.count(k) || k == "users.manage" || k == "roles.manage") limited.insert(k);
-        role.permissions = std::move(limited);
-        repo::insertTenantRole(sql, out.tenantId, role, order++);
-    }
-    return out;
+    auto created = tenants::createWithAdmin(sql, {.name = t.companyName,
+                                                  .adminUsername = t.username,
+                                                  .adminPasswordHash = t.passwordHash,
+                                                  .adminDisplayName = t.contactName,
+                                                  .contactName = t.contactName,
+                                                  .phone = t.phone});
+    return {created.tenantId, created.code, created.loginId};
 }
 
 Reply postRegister(RequestContext& ctx, const auth::Needs& needs) {

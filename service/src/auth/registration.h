@@ -39,8 +39,8 @@ struct CreatedTenant {
     std::string loginId;
 };
 
-// Creates the tenant (next serial code, the default administrator scope), its company card, its administrator
-// login and membership, and the default roles. Throws ApiError 409 USERNAME_TAKEN.
+// A registering company: tenants::createWithAdmin with the contact as the administrator's display name.
+// Throws ApiError 409 USERNAME_TAKEN.
 CreatedTenant createTenantWithAdmin(soci::session& sql, const NewTenant& tenant);
 
 }  // namespace wb

@@ -51,8 +51,9 @@ namespace {
 const char* kFindSql =
     "SELECT s.id, s.login_id, s.tenant_id, s.client, s.remember_account, s.created_at, s.last_active_at, "
     "s.expires_at, l.username, l.password_hash, l.display_name, l.avatar, l.kind, l.tenant_id, l.enabled, "
-    "l.must_change_credentials, l.updated_at FROM sessions s JOIN logins l ON l.id = s.login_id "
-    "WHERE s.token_hash = :h AND s.revoked_at IS NULL";
+    "l.must_change_credentials, l.updated_at, "
+    "COALESCE((SELECT c.value FROM counters c WHERE c.name = 'access_version'), 0) "
+    "FROM sessions s JOIN logins l ON l.id = s.login_id WHERE s.token_hash = :h AND s.revoked_at IS NULL";
 
 struct PreparedFind {
     explicit PreparedFind(soci::session& sql)
@@ -61,12 +62,12 @@ struct PreparedFind {
                      soci::into(expires), soci::into(l.username), soci::into(l.passwordHash),
                      soci::into(l.displayName), soci::into(l.avatar), soci::into(l.kind),
                      soci::into(l.tenantId, tenantInd), soci::into(enabled), soci::into(mustChange),
-                     soci::into(updated), soci::use(hash))) {}
+                     soci::into(updated), soci::into(accessVersion), soci::use(hash))) {}
     SessionRecord s;
     Login l;
     soci::indicator tenantInd = soci::i_ok;
     int remember = 0, enabled = 0, mustChange = 0;
-    long long created = 0, lastActive = 0, expires = 0, updated = 0;
+    long long created = 0, lastActive = 0, expires = 0, updated = 0, accessVersion = 0;
     std::string hash;
     soci::statement statement;
 };
@@ -92,6 +93,7 @@ std::optional<SessionWithLogin> find(storage::Storage::Lease& lease, const Sessi
     out.login.enabled = q.enabled != 0;
     out.login.mustChangeCredentials = q.mustChange != 0;
     out.login.updatedAt = q.updated;
+    out.accessVersion = q.accessVersion;
     if (!isLive(out, policy, tools::nowMillis())) return std::nullopt;
     return out;
 }
@@ -104,7 +106,8 @@ std::optional<SessionWithLogin> find(soci::session& sql, const SessionPolicy& po
             "s.remember_account AS remember_account, s.created_at AS created_at, s.last_active_at AS last_active_at, "
             "s.expires_at AS expires_at, l.username AS username, l.password_hash AS password_hash, "
             "l.display_name AS display_name, l.avatar AS avatar, l.kind AS kind, l.tenant_id AS login_tenant_id, "
-            "l.enabled AS enabled, l.must_change_credentials AS must_change_credentials, l.updated_at AS updated_at "
+            "l.enabled AS enabled, l.must_change_credentials AS must_change_credentials, l.updated_at AS updated_at, "
+            "COALESCE((SELECT c.value FROM counters c WHERE c.name = 'access_version'), 0) AS access_version "
             "FROM sessions s JOIN logins l ON l.id = s.login_id WHERE s.token_hash = ")
             .bind(tokenHash(token))
             .text(" AND s.revoked_at IS NULL"),
@@ -130,6 +133,7 @@ std::optional<SessionWithLogin> find(soci::session& sql, const SessionPolicy& po
             l.enabled = row.flag("enabled");
             l.mustChangeCredentials = row.flag("must_change_credentials");
             l.updatedAt = row.integer("updated_at");
+            out.accessVersion = row.integer("access_version");
             return out;
         });
     if (!found || !isLive(*found, policy, tools::nowMillis())) return std::nullopt;

@@ -43,6 +43,8 @@ struct NewSession {
 struct SessionWithLogin {
     SessionRecord session;
     Login login;
+    // The access version current when the row was read (repo::markAccessChanged).
+    std::int64_t accessVersion = 0;
 };
 
 namespace sessions {

@@ -63,6 +63,8 @@ inline constexpr ErrorKind tenantMaintenance{409, "TENANT_MAINTENANCE", "该租�
 inline constexpr ErrorKind credentialsAlreadyChanged{409, "CREDENTIALS_ALREADY_CHANGED", "初始凭据已修改，无需再次设置"};
 inline constexpr ErrorKind idempotencyKeyReused{409, "IDEMPOTENCY_KEY_REUSED", "该幂等键已用于内容不同的请求"};
 inline constexpr ErrorKind idempotencyInProgress{409, "IDEMPOTENCY_IN_PROGRESS", "相同的请求正在处理中，请稍后查看结果"};
+inline constexpr ErrorKind roleBuiltIn{409, "ROLE_BUILT_IN", "内置角色不能修改或删除"};
+inline constexpr ErrorKind roleInUse{409, "ROLE_IN_USE", "已被用户引用的角色需先移除分配"};
 inline constexpr ErrorKind agentMissing{409, "AGENT_MISSING", "尚未有登录机上线"};
 inline constexpr ErrorKind agentOffline{409, "AGENT_OFFLINE", "登录机当前不在线，请先打开登录机"};
 inline constexpr ErrorKind inUse{409, "IN_USE", "已有账号使用，不能删除或修改"};

@@ -2,8 +2,6 @@
 
 #include "core/access_rule.h"
 
-#include <map>
-
 namespace wb::permissions {
 
 const std::vector<Module>& tenantCatalog() {
@@ -76,7 +74,7 @@ const std::vector<Page>& platformCatalog() {
          "租户管理",
          {{"platform.tenants.view", "查看租户"},
           {"platform.tenants.manage", "管理租户"},
-          {"platform.tenants.delete", "删除租户"},
+          {"platform.tenants.delete", "删除租户", true},
           {"platform.tenant.enter", "进入租户工作台"}}},
         {"tenant-accounts", "租户账号", {{"platform.accounts.view", "查看租户账号"}, {"platform.accounts.manage", "重置测试账号"}}},
         {"tenant-tasks", "租户任务", {{"platform.tasks.view", "查看租户任务"}, {"platform.tasks.manage", "管理租户任务"}}},
@@ -88,10 +86,10 @@ const std::vector<Page>& platformCatalog() {
          "平台用户",
          {{"platform.users.view", "查看用户"},
           {"platform.users.manage", "管理用户"},
-          {"platform.users.reset-password", "重置密码"}}},
+          {"platform.users.reset-password", "重置密码", true}}},
         {"roles", "平台角色", {{"platform.roles.view", "查看角色"}, {"platform.roles.manage", "管理角色"}}},
-        {"settings", "系统设置", {{"platform.settings.view", "查看设置"}, {"platform.settings.manage", "修改设置"}}},
-        {"api-keys", "API 密钥", {{"platform.api-keys.view", "查看密钥"}, {"platform.api-keys.manage", "管理密钥"}}},
+        {"settings", "系统设置", {{"platform.settings.view", "查看设置"}, {"platform.settings.manage", "修改设置", true}}},
+        {"api-keys", "API 密钥", {{"platform.api-keys.view", "查看密钥"}, {"platform.api-keys.manage", "管理密钥", true}}},
         {"logs",
          "系统日志",
          {{"platform.operation-logs.view", "查看操作日志"},
@@ -114,11 +112,13 @@ const std::set<std::string>& tenantKeys() {
     return keys;
 }
 
+bool isAdministratorAbility(std::string_view key) { return key == "users.manage" || key == "roles.manage"; }
+
 const std::set<std::string>& tenantScopeKeys() {
     static const std::set<std::string> keys = [] {
-        auto k = tenantKeys();
-        k.erase("users.manage");
-        k.erase("roles.manage");
+        std::set<std::string> k;
+        for (auto& key : tenantKeys())
+            if (!isAdministratorAbility(key)) k.insert(key);
         return k;
     }();
     return keys;
@@ -134,40 +134,42 @@ const std::set<std::string>& platformKeys() {
     return keys;
 }
 
-nlohmann::json tenantCatalogJson(bool forScope) {
-    auto modules = nlohmann::json::array();
-    for (auto& m : tenantCatalog()) {
-        auto pages = nlohmann::json::array();
-        for (auto& p : m.pages) {
-            auto items = nlohmann::json::array();
-            for (auto& i : p.items) {
-                if (forScope && (i.id == "users.manage" || i.id == "roles.manage")) continue;
-                items.push_back({{"id", i.id}, {"label", i.label}});
-            }
-            if (!items.empty()) pages.push_back({{"id", p.id}, {"title", p.title}, {"items", items}});
-        }
-        if (!pages.empty()) modules.push_back({{"title", m.title}, {"pages", pages}});
-    }
-    return modules;
+const std::set<std::string>& superOnlyKeys() {
+    static const std::set<std::string> keys = [] {
+        std::set<std::string> k;
+        for (auto& p : platformCatalog())
+            for (auto& i : p.items)
+                if (i.superOnly) k.insert(i.id);
+        return k;
+    }();
+    return keys;
 }
 
-nlohmann::json platformCatalogJson() {
-    auto pages = nlohmann::json::array();
-    for (auto& p : platformCatalog()) {
-        auto items = nlohmann::json::array();
-        for (auto& i : p.items) items.push_back({{"id", i.id}, {"label", i.label}});
-        pages.push_back({{"id", p.id}, {"title", p.title}, {"items", items}});
+std::set<std::string> withTenantDependencies(std::set<std::string> keys) {
+    if (keys.count("dashboard.view")) keys.insert("account.view");
+    return keys;
+}
+
+std::set<std::string> withPlatformDependencies(std::set<std::string> keys) {
+    std::set<std::string> implied;
+    for (auto& k : keys) {
+        if (std::string_view(k).ends_with(".manage")) implied.insert(k.substr(0, k.size() - 7) + ".view");
+        if (k == "platform.tenant.enter" || k == "platform.tenants.delete") implied.insert("platform.tenants.view");
+        if (k == "platform.users.reset-password") implied.insert("platform.users.view");
     }
-    return pages;
+    for (auto& k : implied)
+        if (platformKeys().count(k) && !superOnlyKeys().count(k)) keys.insert(k);
+    return keys;
 }
 
 std::set<std::string> normaliseTenantScope(const std::set<std::string>& keys) {
     std::set<std::string> out;
     for (auto& k : keys)
         if (tenantScopeKeys().count(k)) out.insert(k);
-    if (out.count("dashboard.view")) out.insert("account.view");
-    return out;
+    return withTenantDependencies(std::move(out));
 }
+
+std::set<std::string> normaliseTenantRole(const std::set<std::string>& keys) { return withTenantDependencies(keys); }
 
 std::set<std::string> tenantEffective(const std::set<std::string>& scope, bool isAdmin,
                                       const std::set<std::string>& roleKeys) {
@@ -203,22 +205,9 @@ std::set<std::string> platformEffective(bool isSuperAdmin, const std::set<std::s
     }
     std::set<std::string> out;
     for (auto& k : roleKeys)
-        if (platformKeys().count(k)) out.insert(k);
-    // A management key includes its view key, as the role editor enforces.
-    std::set<std::string> implied;
-    for (auto& k : out) {
-        if (std::string_view(k).ends_with(".manage")) implied.insert(k.substr(0, k.size() - 7) + ".view");
-        if (k == "platform.tenant.enter" || k == "platform.tenants.delete") implied.insert("platform.tenants.view");
-        if (k == "platform.users.reset-password") implied.insert("platform.users.view");
-    }
-    for (auto& k : implied)
-        if (platformKeys().count(k)) out.insert(k);
-    return out;
+        if (platformKeys().count(k) && !superOnlyKeys().count(k)) out.insert(k);
+    return withPlatformDependencies(std::move(out));
 }
-
-}  // namespace wb::permissions
-
-namespace wb::permissions {
 
 bool isKnownKey(std::string_view key) {
     std::string k(key);

@@ -3,6 +3,7 @@
 
 #include "auth/logins_repository.h"
 #include "notifications/notices.h"
+#include "organization/roles_repository.h"
 #include "storage/sql.h"
 #include "storage/storage.h"
 #include "tools/crypto.h"
@@ -80,12 +81,25 @@ std::vector<MatrixFixture> organization() {
     };
 }
 
+// A custom role of the tenant, assigned to nobody.
+MatrixFixture tenantRoles() {
+    return {.patterns = {"/role-permissions/roles/{id}"},
+            .make = [](TestService& s, const std::string& tenantId) -> std::map<std::string, std::string> {
+                auto id = tools::newId();
+                Role role{id, "矩阵角色" + id, "", true, {"account.view"}};
+                s.app().storage().write([&](soci::session& sql) { roles::insertTenantRole(sql, tenantId, role, 50); });
+                return {{"id", role.id}};
+            },
+            .body = [](const std::string&, const std::string&) { return nlohmann::json{{"name", "改名"}}; }};
+}
+
 }  // namespace
 
 const std::vector<MatrixFixture>& matrixFixtures() {
     static const std::vector<MatrixFixture> fixtures = [] {
         std::vector<MatrixFixture> all = {
             notices(),
+            tenantRoles(),
         };
         for (auto& f : organization()) all.push_back(std::move(f));
         return all;

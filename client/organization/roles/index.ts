@@ -1,0 +1,7 @@
+// What other pages use of the role editors: the scope dialog of the tenant page and the defaults sheets of the
+// platform profile page.
+export { default as TenantPermissionsDialog } from './scopes/TenantPermissionsDialog.vue'
+export { default as TenantAdminDefaultsDrawer } from './scopes/TenantAdminDefaultsDrawer.vue'
+export { default as TenantRoleDefaultsDrawer } from './scopes/TenantRoleDefaultsDrawer.vue'
+export { default as PermissionMatrix } from './PermissionMatrix.vue'
+export type { ScopeTenant } from './scopes/scopeEditor'
