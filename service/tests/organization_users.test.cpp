@@ -359,6 +359,9 @@ std::vector<Row> rows() {
                  Call{}, 204, "", [](TestService& s, const Answer&) {
                      EXPECT_EQ(s.call(get("/auth/me", "clerk_phone")).status, 401);
                  },
+                 resetPassword("tenant_a_clerk", "platform_admin")});
+    // Resetting passwords is the super administrator's alone: a platform role that stores the key grants nothing.
+    r.push_back({"platform_reset_by_staff_holding_the_key_refused", seedPlatform, Call{}, 403, "FORBIDDEN", nullptr,
                  resetPassword("tenant_a_clerk", "helpdesk")});
     r.push_back({"reset_body_must_be_encrypted", nullptr, Call{}, 415, "ENCRYPTION_REQUIRED", nullptr,
                  [](TestService& s, Call& c) {
