@@ -1,7 +1,9 @@
 #include "app/features.h"
 
 #include "agents/agent_routes.h"
+#include "app/app.h"
 #include "auth/auth_admin.h"
+#include "channels/channels_feature.h"
 #include "auth/auth_feature.h"
 #include "navigation/navigation_routes.h"
 #include "notifications/notification_routes.h"
@@ -13,13 +15,18 @@ namespace wb {
 
 std::vector<Feature> features(AppServices& s) {
     auto authFeature = auth::feature({s.passwords, s.sessionPolicy, s.rateLimiter, s.identityCache});
+    // The login machines' queue, shared by the features that hand work to the machines.
+    auto machines = std::make_shared<agents::Hub>(agents::Policy{
+        .onlineWindow = std::chrono::duration_cast<std::chrono::milliseconds>(s.config.agentOnlineWindow).count(),
+        .recheck = s.config.agentRecheck.count()});
 
     std::vector<Feature> rows = {
         authFeature,
         platform::feature(),
         navigation::feature(),
         notices::feature(),
-        agents::feature(),
+        agents::feature(machines),
+        channels::feature({machines, s.secrets, s.config.fetch, s.config.sessionCheckEvery, {}}),
     };
 
     // Quick search and the workbench gather what the other features contribute.
