@@ -32,7 +32,7 @@ Sql select() { return Sql("SELECT ").text(kColumns).text(" FROM agents WHERE ten
 }  // namespace
 
 std::optional<Agent> current(soci::session& sql, const std::string& tenantId) {
-    return storage::one(sql, select().bind(tenantId).text(" ORDER BY last_seen_at DESC, id LIMIT 1"), fromRow);
+    return storage::one(sql, select().bind(tenantId).text(" ORDER BY last_seen_at DESC, id DESC LIMIT 1"), fromRow);
 }
 
 std::optional<Agent> findByDevice(soci::session& sql, const std::string& tenantId, const std::string& deviceName) {
@@ -45,7 +45,7 @@ std::optional<Agent> findByToken(soci::session& sql, const std::string& tenantId
 }
 
 std::vector<Agent> inWorkspace(soci::session& sql, const std::string& tenantId) {
-    return storage::all(sql, select().bind(tenantId).text(" ORDER BY last_seen_at DESC, id"), fromRow);
+    return storage::all(sql, select().bind(tenantId).text(" ORDER BY last_seen_at DESC, id DESC"), fromRow);
 }
 
 std::string save(soci::session& sql, Agent a, const std::optional<std::string>& tokenHash, std::int64_t now) {
