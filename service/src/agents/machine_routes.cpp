@@ -115,14 +115,16 @@ Reply pollWork(RequestContext& ctx, const std::shared_ptr<Hub>& hub) {
     auto now = tools::nowMillis();
 
     auto machine = ctx.storage.read([&](soci::session& sql) { return requireMachine(ctx, sql); });
-    bool due = now - machine.lastSeenAt >= policy.touchEvery;
+    // A poll shows the machine is there when it comes in; while the service holds it, only heartbeats do (a
+    // machine that died meanwhile must not look alive until its poll would have ended).
+    bool due = ctx.request.heldRuns == 0 && now - machine.lastSeenAt >= policy.touchEvery;
     bool work = ctx.storage.read([&](soci::session& sql) { return hasWork(sql, machine, now); });
     if (due && !work) ctx.storage.write([&](soci::session& sql) { touch(sql, machine, now, policy.touchEvery); });
 
     auto items = nlohmann::json::array();
     if (work) {
         change(ctx, "登录机领取工作", [&](Change& c) {
-            touch(c.sql, machine, c.now, policy.touchEvery);
+            if (due) touch(c.sql, machine, c.now, policy.touchEvery);
             for (const auto& item : claim(c, *hub, machine, static_cast<int>(max))) items.push_back(toJson(item));
         });
     }

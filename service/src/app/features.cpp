@@ -1,5 +1,7 @@
 #include "app/features.h"
 
+#include <algorithm>
+
 #include "agents/agent_routes.h"
 #include "app/app.h"
 #include "auth/auth_admin.h"
@@ -16,9 +18,9 @@ namespace wb {
 std::vector<Feature> features(AppServices& s) {
     auto authFeature = auth::feature({s.passwords, s.sessionPolicy, s.rateLimiter, s.identityCache});
     // The login machines' queue, shared by the features that hand work to the machines.
+    auto window = std::chrono::duration_cast<std::chrono::milliseconds>(s.config.agentOnlineWindow).count();
     auto machines = std::make_shared<agents::Hub>(agents::Policy{
-        .onlineWindow = std::chrono::duration_cast<std::chrono::milliseconds>(s.config.agentOnlineWindow).count(),
-        .recheck = s.config.agentRecheck.count()});
+        .onlineWindow = window, .recheck = s.config.agentRecheck.count(), .touchEvery = std::min<std::int64_t>(5'000, window / 4)});
 
     std::vector<Feature> rows = {
         authFeature,

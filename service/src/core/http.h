@@ -30,8 +30,9 @@ struct Request {
     Headers headers;
     std::string body;
     std::string remoteAddress;  // peer IP as text
-    // When the transport read the request; a held request (below) keeps it across its runs.
+    // When the transport read the request; a held request (below) keeps it across its runs, counted here.
     std::chrono::steady_clock::time_point arrivedAt{};
+    unsigned heldRuns = 0;
 
     std::string header(std::string_view name) const;
 };

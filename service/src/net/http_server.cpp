@@ -236,6 +236,7 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
                                 gHeld.erase(heldId);
                             }
                             if (gStopping.load() || !stream.is_open()) break;  // answer still holds the last reply
+                            ++job->request.heldRuns;
                         }
                         answer.hold.reset();
                     }

@@ -22,8 +22,9 @@ export function check(condition, message) {
 }
 
 export class ServiceProcess {
-  constructor(binary, { dataDir } = {}) {
+  constructor(binary, { dataDir, args = [] } = {}) {
     this.binary = binary
+    this.args = args
     this.dataDir = dataDir ?? mkdtempSync(join(tmpdir(), 'wb-process-'))
     this.output = ''
     this.cookies = new Map()
@@ -31,7 +32,7 @@ export class ServiceProcess {
 
   async start() {
     this.output = ''
-    this.child = spawn(this.binary, ['--listen', '127.0.0.1:0', '--data', this.dataDir, '--web', this.dataDir], {
+    this.child = spawn(this.binary, ['--listen', '127.0.0.1:0', '--data', this.dataDir, '--web', this.dataDir, ...this.args], {
       stdio: ['ignore', 'pipe', 'pipe'],
       env: { ...process.env, LANG: 'C.UTF-8' },
     })
@@ -102,7 +103,15 @@ export class ServiceProcess {
       .encrypt(key)
   }
 
+  // Signs `as` in with a user name and password (the body encrypted as the client does).
+  async signIn(as, username, password) {
+    const r = await this.request('POST', '/auth/login', { jwe: await this.encrypt({ username, password }), as })
+    if (r.status !== 204) fail(`sign-in of ${username} failed: ${r.status} ${r.text}`)
+  }
+
   admin(...args) {
+    const database = this.args.indexOf('--database')
+    if (database >= 0) args = ['--database', this.args[database + 1], ...args]
     return new Promise((done, reject) => {
       const child = spawn(this.binary, ['admin', '--data', this.dataDir, ...args], { stdio: ['ignore', 'pipe', 'pipe'] })
       let out = ''
