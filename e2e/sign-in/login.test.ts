@@ -3,6 +3,7 @@
 import { expect, test } from '@playwright/test'
 import { startService, type Service } from '../support/service'
 import {
+  accessibilityProblems,
   createTenant,
   openLogin,
   rememberedEntries,
@@ -80,6 +81,7 @@ test.describe('the form', () => {
     await page.getByRole('combobox', { name: '登录账号' }).fill('dealer01')
     await expect(page.getByRole('alert')).toHaveText('请输入密码')
     await screenshot(page, 'sign-in-validation')
+    expect(await accessibilityProblems(page)).toEqual([])
   })
 
   test('the password is read-only until focused and "显示密码" toggles its visibility', async ({ page }) => {

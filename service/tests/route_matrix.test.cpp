@@ -62,13 +62,7 @@ bool bookkeeping(const std::string& table) {
 class RouteMatrix : public ::testing::TestWithParam<Backend> {};
 
 TEST_P(RouteMatrix, EveryRouteRefusesWhoMayNotCallIt) {
-    std::unique_ptr<TestService> service;
-    try {
-        service = std::make_unique<TestService>(GetParam());
-    } catch (const std::runtime_error& e) {
-        if (std::string(e.what()).rfind("skip:", 0) == 0) GTEST_SKIP() << e.what();
-        throw;
-    }
+    WB_SERVICE_OR_SKIP(service, GetParam());
     auto& s = *service;
     s.seedCast();
     const auto& routes = s.app().router().routes();

@@ -6,7 +6,7 @@ import { getHost, getOs, type HostBridge } from './bridge'
 import { createUpdateStore, UPDATE_STORE, type UpdateStore } from './updates'
 import { createWindowModeController, modeForPath, type WindowModeController } from './windowMode'
 
-export { getHost, getOs, isDesktop, markPlatform, platformName } from './bridge'
+export { getHost, getOs, isDesktop, platformName } from './bridge'
 export type { HostBridge, HostEvent, OsRecord } from './bridge'
 export { createWindowModeController, modeForPath, MODE_COMMANDS, SHOW_FALLBACK_MS } from './windowMode'
 export type { WindowMode, WindowModeController } from './windowMode'

@@ -39,16 +39,6 @@ export function emptyLists(): ReferenceLists {
   return { games: [], 'game-servers': [], departments: [], employees: [], 'dictionary-items': [] }
 }
 
-/** The entries of a list answer that carry an id; the id is kept as text. */
-export function readEntries(answer: unknown): ReferenceEntry[] {
-  const items = (answer as { items?: unknown } | null)?.items
-  if (!Array.isArray(items)) return []
-  return items
-    .filter((raw): raw is Record<string, unknown> => !!raw && typeof raw === 'object')
-    .filter((raw) => typeof raw.id === 'string' || typeof raw.id === 'number')
-    .map((raw) => ({ ...raw, id: String(raw.id) }) as ReferenceEntry)
-}
-
 export function entryLabel(entry: ReferenceEntry): string {
   for (const text of [entry.displayName, entry.name, entry.label])
     if (typeof text === 'string' && text !== '') return text

@@ -1,13 +1,13 @@
 // The reference lists of one page or dialog: loaded on mount (the identity first, afresh, then the five lists in
-// parallel); a list the user may not read, or whose endpoint the service does not offer, is simply empty.
+// parallel). A list the user may not read is simply empty; a list that fails to load is empty too, and its failure
+// is shown as a toast, whatever the reason (an endpoint the service does not offer included).
 import { getCurrentInstance, onMounted, ref, shallowRef } from 'vue'
-import { api, isApiError, reportFailure } from '@/core/api'
 import { can, fetchIdentity, useIdentityStore, type Identity } from '@/core/session'
+import { fetchReferenceList } from './api'
 import {
   REFERENCE_KINDS,
   REFERENCE_SOURCES,
   emptyLists,
-  readEntries,
   referenceName,
   referenceOptions,
   type ReferenceEntry,
@@ -28,17 +28,6 @@ function defaultLoadIdentity(): Promise<Identity> {
     store.apply(identity)
     return identity
   })
-}
-
-async function readKind(kind: ReferenceKind): Promise<ReferenceEntry[]> {
-  const source = REFERENCE_SOURCES[kind]
-  try {
-    return readEntries(await api.get(source.path, { query: source.query, ignoreToast: true }))
-  } catch (error) {
-    // An endpoint this service does not offer yet reads as an empty list, without a word.
-    if (isApiError(error) && error.status === 404) return []
-    throw error
-  }
 }
 
 export function useReferenceLists(options: ReferenceListsOptions = {}) {
@@ -67,11 +56,11 @@ export function useReferenceLists(options: ReferenceListsOptions = {}) {
             return true
           }
           try {
-            store(kind, await readKind(kind))
+            store(kind, await fetchReferenceList(kind))
             return true
-          } catch (error) {
+          } catch {
+            // shown by the API client
             store(kind, [])
-            reportFailure(error)
             return false
           }
         }),

@@ -28,7 +28,7 @@ namespace wb {
 
 class Change {
 public:
-    Change(soci::session& sql, const RequestContext& ctx, std::int64_t now) : sql(sql), ctx_(ctx), now(now) {}
+    Change(soci::session& sql, const RequestContext& ctx, std::int64_t now) : sql(sql), now(now), ctx_(ctx) {}
 
     soci::session& sql;
     const std::int64_t now;  // one reading of the clock for every stamp of the change

@@ -287,6 +287,22 @@ long long TestService::count(const std::string& table, const std::string& where)
     });
 }
 
+namespace {
+thread_local std::string lastSkip;
+}
+
+std::unique_ptr<TestService> serviceOrSkip(Backend backend, AppConfig config) {
+    try {
+        return std::make_unique<TestService>(backend, std::move(config));
+    } catch (const std::runtime_error& e) {
+        if (std::string(e.what()).rfind("skip:", 0) != 0) throw;
+        lastSkip = e.what();
+        return nullptr;
+    }
+}
+
+const std::string& skipReason() { return lastSkip; }
+
 std::string TestService::snapshot(const std::string& table) {
     return app_->storage().read([&](soci::session& sql) {
         std::vector<std::string> lines;

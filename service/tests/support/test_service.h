@@ -105,4 +105,13 @@ private:
     std::map<std::string, std::string> cookies_;
 };
 
+// A service for the backend, or nothing when the backend is not available here (the test then skips):
+//   auto s = serviceOrSkip(GetParam()); if (!s) GTEST_SKIP() << skipReason();
+std::unique_ptr<TestService> serviceOrSkip(Backend backend, AppConfig config = TestService::quietConfig());
+const std::string& skipReason();
+
+#define WB_SERVICE_OR_SKIP(var, ...)                                         \
+    auto var = ::wb::test::serviceOrSkip(__VA_ARGS__);                      \
+    if (!var) GTEST_SKIP() << ::wb::test::skipReason()
+
 }  // namespace wb::test
