@@ -95,11 +95,14 @@ Reply registerMachine(RequestContext& ctx, Hub& hub) {
 
 Reply heartbeat(RequestContext& ctx, const Hub& hub) {
     auto now = tools::nowMillis();
-    return ctx.storage.write([&](soci::session& sql) {
-        auto machine = requireMachine(ctx, sql);
-        touch(sql, machine, now, 0);
-        return Reply(nlohmann::json{{"serverTime", tools::isoTime(now)}, {"work", hasWork(sql, machine, now)}});
+    auto [machine, work] = ctx.storage.read([&](soci::session& sql) {
+        auto m = requireMachine(ctx, sql);
+        return std::pair(m, hasWork(sql, m, now));
     });
+    // Seen a moment ago is as good as seen now; only a stale stamp takes the write lock.
+    if (now - machine.lastSeenAt >= hub.policy().touchEvery)
+        ctx.storage.write([&](soci::session& sql) { touch(sql, machine, now, hub.policy().touchEvery); });
+    return nlohmann::json{{"serverTime", tools::isoTime(now)}, {"work", work}};
 }
 
 Reply pollWork(RequestContext& ctx, const std::shared_ptr<Hub>& hub) {
