@@ -59,17 +59,35 @@ console.log(`== service ${service.url} (${database ? 'PostgreSQL' : 'SQLite'}, $
 
 const t0 = Date.now()
 const list = []
-for (let i = 0; i < machineCount; i++) list.push({ username: `bench_m${i}`, password: 'Bench-pass-1', device: `压测机${i}`, storesToCreate: storesPerMachine })
+for (let i = 0; i < machineCount; i++)
+  list.push({
+    username: `bench_m${i}`,
+    password: 'Bench-pass-1',
+    device: `压测机${i}`,
+    storesToCreate: storesPerMachine,
+  })
 for (let i = 0; i < list.length; i += 8)
-  await Promise.all(list.slice(i, i + 8).map((m, k) => admin('create-tenant', `压测公司${i + k}`, m.username, m.password)))
+  await Promise.all(
+    list.slice(i, i + 8).map((m, k) => admin('create-tenant', `压测公司${i + k}`, m.username, m.password)),
+  )
 console.log(`== ${machineCount} tenants made in ${((Date.now() - t0) / 1000).toFixed(1)} s`)
 
 const machinesFile = join(work, 'machines.json')
 writeFileSync(machinesFile, JSON.stringify(list))
-const simulator = await start(simulatorBinary, ['--service', service.url, '--machines', machinesFile, '--login-takes-ms', '20'], /模拟器已启动：(http:\/\/\S+)/)
+const simulator = await start(
+  simulatorBinary,
+  ['--service', service.url, '--machines', machinesFile, '--login-takes-ms', '20'],
+  /模拟器已启动：(http:\/\/\S+)/,
+)
 for (const code of ['pangxie', 'panzhi']) await admin('set-platform', code, '--endpoint', `${simulator.url}/${code}`)
 const control = async (method, path, body) =>
-  (await fetch(simulator.url + '/_control' + path, { method, headers: { 'Content-Type': 'application/json' }, body: body && JSON.stringify(body) })).json()
+  (
+    await fetch(simulator.url + '/_control' + path, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body && JSON.stringify(body),
+    })
+  ).json()
 
 const expected = machineCount * storesPerMachine
 const t1 = Date.now()
@@ -83,28 +101,38 @@ for (;;) {
   }
   await sleep(500)
 }
-console.log(`== ${machineCount} machines registered, ${expected} stores logged in through them in ${((Date.now() - t1) / 1000).toFixed(1)} s`)
+console.log(
+  `== ${machineCount} machines registered, ${expected} stores logged in through them in ${((Date.now() - t1) / 1000).toFixed(1)} s`,
+)
 
 // Idle: every machine holds a work poll and heartbeats; the service rechecks held polls and runs the inspection.
 await sleep(3000)
 let before = cpuSeconds(service.child.pid)
 await sleep(idleSeconds * 1000)
 const idleCpu = cpuSeconds(service.child.pid) - before
-console.log(`== idle for ${idleSeconds} s: service CPU ${((idleCpu / idleSeconds) * 100).toFixed(1)} % of one core ` +
-  `(${((idleCpu / idleSeconds / machineCount) * 1000).toFixed(2)} ms of CPU per machine per second)`)
+console.log(
+  `== idle for ${idleSeconds} s: service CPU ${((idleCpu / idleSeconds) * 100).toFixed(1)} % of one core ` +
+    `(${((idleCpu / idleSeconds / machineCount) * 1000).toFixed(2)} ms of CPU per machine per second)`,
+)
 
 // Heartbeats and immediate polls, from every machine at once.
 before = cpuSeconds(service.child.pid)
 const polls = await control('POST', '/measure/polls', { count: 20 })
 const burstCpu = cpuSeconds(service.child.pid) - before
 const calls = polls.heartbeat.count + polls.poll.count
-console.log(`== ${calls} calls in ${polls.seconds.toFixed(1)} s (${(calls / polls.seconds).toFixed(0)}/s), ` +
-  `service CPU ${((burstCpu / calls) * 1000).toFixed(3)} ms per call`)
-console.log(`   heartbeat  p50 ${ms(polls.heartbeat.p50)}  p99 ${ms(polls.heartbeat.p99)}  max ${ms(polls.heartbeat.max)}`)
+console.log(
+  `== ${calls} calls in ${polls.seconds.toFixed(1)} s (${(calls / polls.seconds).toFixed(0)}/s), ` +
+    `service CPU ${((burstCpu / calls) * 1000).toFixed(3)} ms per call`,
+)
+console.log(
+  `   heartbeat  p50 ${ms(polls.heartbeat.p50)}  p99 ${ms(polls.heartbeat.p99)}  max ${ms(polls.heartbeat.max)}`,
+)
 console.log(`   work poll  p50 ${ms(polls.poll.p50)}  p99 ${ms(polls.poll.p99)}  max ${ms(polls.poll.max)}`)
 
 // A window request queued for every machine at once, measured until each machine has it.
 const delivery = await control('POST', '/measure/delivery', { timeoutMs: 30000 })
-console.log(`== queued → delivered (${delivery.delivery.count} of ${delivery.machines} machines): ` +
-  `p50 ${ms(delivery.delivery.p50)}  p99 ${ms(delivery.delivery.p99)}  max ${ms(delivery.delivery.max)}`)
+console.log(
+  `== queued → delivered (${delivery.delivery.count} of ${delivery.machines} machines): ` +
+    `p50 ${ms(delivery.delivery.p50)}  p99 ${ms(delivery.delivery.p99)}  max ${ms(delivery.delivery.max)}`,
+)
 process.exit(0)

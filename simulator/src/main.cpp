@@ -112,7 +112,16 @@ struct Simulator {
         if (parts.size() == 3 && parts[1] == "measure" && parts[2] == "delivery") {
             auto timeout = std::chrono::milliseconds(body.value("timeoutMs", 30000));
             for (auto& m : machines) m->deliveries.millis.clear();
-            co_await forAll([timeout](sim::Machine& m) -> sim::asio::awaitable<void> { co_await m.measureDelivery(timeout); });
+            if (body.value("oneByOne", false)) {
+                // One request at a time: the delivery time of a single command, without a crowd in front of it.
+                int limit = body.value("limit", 50);
+                for (auto& m : machines) {
+                    if (limit-- <= 0) break;
+                    co_await m->measureDelivery(timeout);
+                }
+            } else {
+                co_await forAll([timeout](sim::Machine& m) -> sim::asio::awaitable<void> { co_await m.measureDelivery(timeout); });
+            }
             sim::Timing all;
             for (auto& m : machines) all.millis.insert(all.millis.end(), m->deliveries.millis.begin(), m->deliveries.millis.end());
             co_return Reply::json({{"delivery", all.summary()}, {"machines", machines.size()}});

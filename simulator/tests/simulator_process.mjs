@@ -16,7 +16,10 @@ export class SimulatorProcess {
 
   async start() {
     this.output = ''
-    this.child = spawn(this.binary, this.args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, LANG: 'C.UTF-8' } })
+    this.child = spawn(this.binary, this.args, {
+      stdio: ['ignore', 'pipe', 'pipe'],
+      env: { ...process.env, LANG: 'C.UTF-8' },
+    })
     const child = this.child
     running.add(child)
     child.once('exit', () => running.delete(child))

@@ -1,6 +1,8 @@
 // The UI kit: thin styled components over Reka UI primitives, with the design tokens of theme.css.
 export { default as Button } from './Button.vue'
 export { default as Input } from './Input.vue'
+export { default as Textarea } from './Textarea.vue'
+export { default as Switch } from './Switch.vue'
 export { default as Badge } from './Badge.vue'
 export { default as Skeleton } from './Skeleton.vue'
 export { default as Spinner } from './Spinner.vue'

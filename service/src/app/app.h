@@ -42,7 +42,9 @@ struct AppConfig {
 
     // Login machines and trading platforms.
     std::chrono::seconds agentOnlineWindow{60};    // a login machine counts as online while seen this recently
-    std::chrono::milliseconds agentRecheck{2000};  // a held work poll looks into the queue again this often
+    // A held work poll looks into the queue again this often, for work queued through another process (work queued
+    // through this one wakes it at once). Default: 2 s on PostgreSQL; 10 s on SQLite, which one process serves.
+    std::optional<std::chrono::milliseconds> agentRecheck;
     // Replaces the platform setting of how often store logins are inspected (tests and demonstrations).
     std::optional<std::chrono::seconds> sessionCheckEvery;
     // How the service reaches the trading platforms; without it every platform counts as unreachable.

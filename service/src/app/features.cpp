@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "auth/auth_admin.h"
 #include "channels/channels_feature.h"
+#include "storage/storage.h"
 #include "auth/auth_feature.h"
 #include "navigation/navigation_routes.h"
 #include "notifications/notification_routes.h"
@@ -19,8 +20,10 @@ std::vector<Feature> features(AppServices& s) {
     auto authFeature = auth::feature({s.passwords, s.sessionPolicy, s.rateLimiter, s.identityCache});
     // The login machines' queue, shared by the features that hand work to the machines.
     auto window = std::chrono::duration_cast<std::chrono::milliseconds>(s.config.agentOnlineWindow).count();
+    auto recheck = s.config.agentRecheck.value_or(
+        std::chrono::milliseconds(s.storage.dialect() == storage::Dialect::Postgres ? 2'000 : 10'000));
     auto machines = std::make_shared<agents::Hub>(agents::Policy{
-        .onlineWindow = window, .recheck = s.config.agentRecheck.count(), .touchEvery = std::min<std::int64_t>(5'000, window / 4)});
+        .onlineWindow = window, .recheck = recheck.count(), .touchEvery = std::min<std::int64_t>(5'000, window / 4)});
 
     std::vector<Feature> rows = {
         authFeature,
