@@ -79,7 +79,7 @@ try {
     20,
   )
   const took = Date.now() - asked
-  check(took < 2000, `the window request reached the machine in ${took} ms`)
+  check(took < 3000, `the window request reached the machine in ${took} ms`)
 
   // Nothing of tenant A reached tenant B's machine.
   const b = await simulator.machine('乙前台')

@@ -229,11 +229,32 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
                             auto withdraw = hold->arm ? hold->arm(wake) : std::function<void()>();
                             if (gStopping.load()) wake();
                             connection.deadline = std::chrono::steady_clock::now() + hold->retryAfter + options.readTimeout;
+                            // While held, the socket is watched: a client that went away ends the hold (its request
+                            // must not take work it can no longer receive); bytes of a next request end it too and
+                            // stay in the buffer for the parser.
+                            bool watching = true, gone = false;
+                            asio::steady_timer watched(network, asio::steady_timer::time_point::max());
+                            stream.async_read_some(buffer.prepare(4096), [&](const beast::error_code& rec, std::size_t n) {
+                                if (!rec) buffer.commit(n);
+                                else if (rec != asio::error::operation_aborted) gone = true;
+                                watching = false;
+                                timer->cancel();
+                                watched.cancel();
+                            });
                             co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+                            if (watching) {
+                                beast::error_code ignored;
+                                stream.cancel(ignored);
+                                co_await watched.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+                            }
                             if (withdraw) withdraw();
                             {
                                 std::lock_guard lock(gHeldMutex);
                                 gHeld.erase(heldId);
+                            }
+                            if (gone) {
+                                beast::error_code ignored;
+                                stream.close(ignored);
                             }
                             if (gStopping.load() || !stream.is_open()) break;  // answer still holds the last reply
                             ++job->request.heldRuns;
