@@ -36,7 +36,9 @@ asio::awaitable<Answer> Client::send(std::string method, std::string target, std
         request.body() = body;
         request.prepare_payload();
     }
-    // A kept connection the server closed meanwhile fails on first use: one more try on a fresh one.
+    // A kept connection the server closed meanwhile fails on first use: one more try on a fresh one, unless the
+    // owner abandoned the connection.
+    auto abandoned = abandoned_;
     for (int attempt = 0;; ++attempt) {
         bool fresh = !stream_;
         try {
@@ -56,7 +58,7 @@ asio::awaitable<Answer> Client::send(std::string method, std::string target, std
             co_return a;
         } catch (const std::exception&) {
             close();
-            if (fresh || attempt > 0) throw;
+            if (fresh || attempt > 0 || abandoned != abandoned_) throw;
         }
     }
 }

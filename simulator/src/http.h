@@ -34,6 +34,11 @@ public:
     asio::awaitable<Answer> send(std::string method, std::string target, std::map<std::string, std::string> headers,
                                  std::string body, std::chrono::milliseconds timeout);
     void close();
+    // Closes on purpose: a request in flight fails and is not tried again (a machine going offline).
+    void abandon() {
+        ++abandoned_;
+        close();
+    }
 
 private:
     asio::awaitable<void> connect(std::chrono::milliseconds timeout);
@@ -42,6 +47,7 @@ private:
     std::string host_, port_;
     std::unique_ptr<beast::tcp_stream> stream_;
     beast::flat_buffer buffer_;
+    std::uint64_t abandoned_ = 0;
 };
 
 struct Request {

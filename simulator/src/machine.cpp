@@ -82,8 +82,8 @@ void Machine::setOnline(bool online) {
     ++run_;
     registered_ = false;
     // Dropping the connections ends a poll the service holds: the machine is gone as far as the service sees.
-    main_.close();
-    side_.close();
+    main_.abandon();
+    side_.abandon();
     std::cout << "登录机「" << config_.device << "」" << (online ? "上线" : "下线") << std::endl;
 }
 

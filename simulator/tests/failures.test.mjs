@@ -58,7 +58,11 @@ try {
       body: { channelCode: 'panzhi', storeName: '排队店' },
     })
   ).json
-  check((await status()).required === true, 'a store login waiting for the offline machine shows as required')
+  const waitingStatus = await status()
+  check(
+    waitingStatus.required === true,
+    `a store login waiting for the offline machine shows as required (${JSON.stringify(waitingStatus)}, ${JSON.stringify(await storeOf(queued.id))})`,
+  )
   await simulator.control('POST', '/machines/甲前台/online')
   await waitFor(
     async () => (await storeOf(queued.id)).connectionStatus === 'verified',
