@@ -129,10 +129,16 @@ console.log(
 )
 console.log(`   work poll  p50 ${ms(polls.poll.p50)}  p99 ${ms(polls.poll.p99)}  max ${ms(polls.poll.max)}`)
 
-// A window request queued for every machine at once, measured until each machine has it.
+// A window request for one machine at a time, then for every machine at once; each measured from the request that
+// queues it until the machine has it.
+const single = await control('POST', '/measure/delivery', { timeoutMs: 30000, oneByOne: true, limit: 50 })
+console.log(
+  `== queued → delivered, one command at a time (${single.delivery.count}): ` +
+    `p50 ${ms(single.delivery.p50)}  p99 ${ms(single.delivery.p99)}  max ${ms(single.delivery.max)}`,
+)
 const delivery = await control('POST', '/measure/delivery', { timeoutMs: 30000 })
 console.log(
-  `== queued → delivered (${delivery.delivery.count} of ${delivery.machines} machines): ` +
+  `== queued → delivered, all ${delivery.machines} machines at once (${delivery.delivery.count}): ` +
     `p50 ${ms(delivery.delivery.p50)}  p99 ${ms(delivery.delivery.p99)}  max ${ms(delivery.delivery.max)}`,
 )
 process.exit(0)
