@@ -115,7 +115,13 @@ console.log(
     `(${((idleCpu / idleSeconds / machineCount) * 1000).toFixed(2)} ms of CPU per machine per second)`,
 )
 
-// Heartbeats and immediate polls, from every machine at once.
+const rhythm = await control('GET', '/stats')
+console.log(
+  `   heartbeats in their own rhythm (${rhythm.heartbeat.count}): ` +
+    `p50 ${ms(rhythm.heartbeat.p50)}  p99 ${ms(rhythm.heartbeat.p99)}  max ${ms(rhythm.heartbeat.max)}`,
+)
+
+// Heartbeats and immediate polls, from every machine at once as fast as each can.
 before = cpuSeconds(service.child.pid)
 const polls = await control('POST', '/measure/polls', { count: 20 })
 const burstCpu = cpuSeconds(service.child.pid) - before

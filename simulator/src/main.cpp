@@ -96,6 +96,12 @@ struct Simulator {
             else co_return Reply::json({{"message", "没有这个操作"}}, 404);
             co_return Reply::json(m->state());
         }
+        if (parts.size() == 2 && parts[1] == "stats") {
+            // The heartbeats the machines sent on their own so far (their ordinary rhythm).
+            sim::Timing beats;
+            for (auto& m : machines) beats.millis.insert(beats.millis.end(), m->heartbeats.millis.begin(), m->heartbeats.millis.end());
+            co_return Reply::json({{"heartbeat", beats.summary()}});
+        }
         if (parts.size() == 3 && parts[1] == "measure" && parts[2] == "polls") {
             int count = body.value("count", 20);
             for (auto& m : machines) m->heartbeats.millis.clear(), m->polls.millis.clear();
