@@ -7,7 +7,8 @@ import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { expect, test, type Page } from '@playwright/test'
 import { startService, type Service } from '../support/service'
-import { accessibilityProblems, screenshot, signInThroughForm } from '../sign-in/support'
+import { accessibilityProblems } from '../support/axe'
+import { screenshot, signInThroughForm } from '../sign-in/support'
 
 const root = fileURLToPath(new URL('../..', import.meta.url))
 const TENANT = { username: 'jia_admin', password: 'Tenant-pass-1' }

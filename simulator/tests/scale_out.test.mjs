@@ -21,10 +21,10 @@ const url = `${base} dbname=${database}`
 const query = (sql) => psql(database, sql)
 
 const intervalSeconds = 2
-const args = ['--database', url, '--session-check-seconds', String(intervalSeconds)]
-const first = new ServiceProcess(serviceBinary, { args })
+const args = ['--session-check-seconds', String(intervalSeconds)]
+const first = new ServiceProcess(serviceBinary, { database: url, args })
 // The second process shares the first one's data folder, so both seal with the same secret key.
-const second = new ServiceProcess(serviceBinary, { args, dataDir: first.dataDir })
+const second = new ServiceProcess(serviceBinary, { database: url, args, dataDir: first.dataDir })
 let simulator
 try {
   await first.start()

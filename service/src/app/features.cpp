@@ -8,6 +8,7 @@
 #include "channels/channels_feature.h"
 #include "storage/storage.h"
 #include "auth/auth_feature.h"
+#include "catalog/catalog_feature.h"
 #include "navigation/navigation_routes.h"
 #include "notifications/notification_routes.h"
 #include "platform/platform_feature.h"
@@ -31,6 +32,7 @@ std::vector<Feature> features(AppServices& s) {
         navigation::feature(),
         notices::feature(),
         agents::feature(machines),
+        catalog::feature(),
         channels::feature({machines, s.secrets, s.config.fetch, s.config.sessionCheckEvery, {}}),
     };
 
