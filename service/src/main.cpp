@@ -10,6 +10,7 @@
 
 #include "app/admin_command.h"
 #include "app/app.h"
+#include "net/http_client.h"
 #include "net/http_server.h"
 
 namespace {
@@ -24,6 +25,8 @@ const char* kUsage =
     "                      默认使用数据目录中的 SQLite\n"
     "  --web DIR           客户端构建目录，默认 ./dist\n"
     "  --threads N         工作线程数，默认为 CPU 核数（2 到 16 之间）\n"
+    "  --agent-online-seconds N   登录机在这段时间内报到过即算在线，默认 60\n"
+    "  --session-check-seconds N  店铺登录巡检间隔（秒），代替平台设置，用于测试与演示\n"
     "  --max-connections N 同时打开的连接上限，默认为可打开文件数减去一成余量\n"
     "  --max-connections-per-address N  同一客户端地址的连接上限，默认 1000（0 表示不限）\n"
     "  --request-log-days N    请求日志保留天数，默认 30\n"
@@ -84,6 +87,22 @@ int main(int argc, char** argv) {
             config.databaseUrl = value();
         } else if (a == "--web") {
             config.webRoot = value();
+        } else if (a == "--agent-online-seconds" || a == "--session-check-seconds") {
+            auto v = value();
+            long long n = 0;
+            try {
+                std::size_t used = 0;
+                n = std::stoll(v, &used);
+                if (used != v.size()) n = 0;
+            } catch (...) {
+                n = 0;
+            }
+            if (n < 1 || n > 86400) {
+                std::cerr << a << " 应为 1 到 86400 之间的整数：" << v << "\n";
+                return 2;
+            }
+            if (a == "--agent-online-seconds") config.agentOnlineWindow = std::chrono::seconds(n);
+            else config.sessionCheckEvery = std::chrono::seconds(n);
         } else if (a == "--max-connections" || a == "--max-connections-per-address" || a == "--request-log-days" ||
                    a == "--request-log-rows" || a == "--jwe-rotate-days") {
             auto v = value();
@@ -124,6 +143,7 @@ int main(int argc, char** argv) {
     for (auto& l : server.lanes) handlerThreads += l.threads;
     config.poolSize = handlerThreads + 2;
     config.announce = &std::cout;
+    config.fetch = wb::net::fetch;
     server.bodyLimit = 32 * 1024 * 1024;
 
     try {

@@ -61,9 +61,32 @@ std::vector<Row> rows() {
                      expectCall(s, post("/agents/current/show", "tenant_a_admin"), 204);
                  },
                  post("/agents/current/show", "tenant_a_admin"), 204, "", [](TestService& s, const Answer&) {
-                     EXPECT_EQ(s.count("agent_commands", "command = 'show-window' AND delivered_at IS NULL"), 1);
-                     EXPECT_EQ(s.count("agent_commands", "tenant_id = '" + s.tenantA + "'"), 1);
+                     // Pressing twice before the machine looked leaves one request for it, aimed at that machine.
+                     EXPECT_EQ(s.count("agent_work", "kind = 'show-window' AND status = 'queued'"), 1);
+                     EXPECT_EQ(s.count("agent_work", "tenant_id = '" + s.tenantA +
+                                                         "' AND agent_id = (SELECT id FROM agents WHERE device_name = '前台电脑')"),
+                               1);
                  }});
+    r.push_back({"current_is_the_machine_seen_last",
+                 [](TestService& s) {
+                     setAgent(s, s.tenantA, "旧电脑", 30);
+                     setAgent(s, s.tenantA, "前台电脑", 5);
+                 },
+                 get("/agents/current", "tenant_a_admin"), 200, "", agentIs("前台电脑", true)});
+    r.push_back({"required_while_a_store_login_waits_for_a_machine",
+                 [](TestService& s) {
+                     setAgent(s, s.tenantA, "前台电脑", 300);
+                     expectCall(s, post("/channel-accounts", "tenant_a_admin", json{{"channelCode", "pangxie"}}), 201);
+                 },
+                 get("/agents/current", "tenant_a_admin"), 200, "", [](TestService&, const Answer& a) {
+                     EXPECT_EQ(a.body["agent"]["online"], false);
+                     EXPECT_EQ(a.body["required"], true);
+                 }});
+    r.push_back({"other_tenants_waiting_work_is_not_required_here",
+                 [](TestService& s) {
+                     expectCall(s, post("/channel-accounts", "tenant_b_admin", json{{"channelCode", "pangxie"}}), 201);
+                 },
+                 get("/agents/current", "tenant_a_admin"), 200, "", noAgent("required")});
     r.push_back({"show_window_offline_refused", [](TestService& s) { setAgent(s, s.tenantA, "前台电脑", 300); },
                  post("/agents/current/show", "tenant_a_admin"), 409, "AGENT_OFFLINE", nullptr});
     r.push_back({"show_window_without_agent_refused", [](TestService& s) { setAgent(s, s.tenantB, "乙公司电脑", 5); },
@@ -95,8 +118,19 @@ std::vector<Row> rows() {
                  "FORBIDDEN", nullptr});
 
     // --- workbench to-dos --------------------------------------------------------------------------------------
-    r.push_back({"todos_for_dashboard_view", nullptr, get("/workbench/todos", "tenant_a_admin"), 200, "",
-                 [](TestService&, const Answer& a) { EXPECT_EQ(a.body, json({{"todos", json::array()}})); }});
+    r.push_back({"todos_without_a_machine_count_expired_stores_only", nullptr, get("/workbench/todos", "tenant_a_admin"), 200, "",
+                 [](TestService&, const Answer& a) {
+                     EXPECT_EQ(a.body, json({{"todos", json::array({{{"key", "storeExpired"}, {"label", "店铺登录失效"},
+                                                                     {"count", 0}, {"path", "/stores"}}})}}));
+                 }});
+    r.push_back({"todos_say_when_the_machine_is_offline", [](TestService& s) { setAgent(s, s.tenantA, "前台电脑", 300); },
+                 get("/workbench/todos", "tenant_a_admin"), 200, "", [](TestService&, const Answer& a) {
+                     ASSERT_EQ(a.body["todos"].size(), 2u) << a.body.dump();
+                     EXPECT_EQ(a.body["todos"][0], json({{"key", "agentOffline"}, {"label", "登录机离线"}, {"count", 1}, {"path", "/stores"}}));
+                 }});
+    r.push_back({"todos_machine_online_counts_zero", [](TestService& s) { setAgent(s, s.tenantA, "前台电脑", 5); },
+                 get("/workbench/todos", "tenant_a_admin"), 200, "",
+                 [](TestService&, const Answer& a) { EXPECT_EQ(a.body["todos"][0]["count"], 0) << a.body.dump(); }});
     r.push_back({"todos_need_dashboard_view", nullptr, get("/workbench/todos", "tenant_a_clerk"), 403, "FORBIDDEN",
                  nullptr});
     r.push_back({"todos_refused_in_platform", nullptr, get("/workbench/todos", "platform_admin"), 403, "FORBIDDEN",

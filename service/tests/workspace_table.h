@@ -75,7 +75,7 @@ inline std::string snapshot(TestService& s, const std::string& table) { return s
 
 inline const std::vector<std::string>& watchedTables() {
     static const std::vector<std::string> tables = {"recent_navigation", "account_views", "notices", "agents",
-                                                    "agent_commands", "settings"};
+                                                    "agent_work", "settings"};
     return tables;
 }
 
@@ -216,7 +216,7 @@ inline void setAgent(TestService& s, const std::string& tenantId, const std::str
         a.version = "1.4.2";
         a.lastSeenAt = tools::nowMillis() - secondsAgo * 1000LL;
         a.checkedInAt = a.lastSeenAt - 3'600'000;
-        agents::save(sql, a);
+        agents::save(sql, a, std::nullopt, tools::nowMillis());
     });
 }
 

@@ -6,3 +6,4 @@ export { notifyRecentLimitSaved, RECENT_LIMIT_SAVED_EVENT } from './recentNaviga
 export { REPORT_NOTICE_KEY } from './search'
 export { buildNativeMenu, type NativeMenuEntry, type NativeMenuState, type NativeAction } from './nativeMenu'
 export type { Notice, NoticeList, AgentStatus, Todo } from './api'
+export { fetchTenantAgent, showAgentWindow } from './api'

@@ -16,8 +16,8 @@ namespace {
 
 const char* const kSetAgentUsage =
     "set-agent 租户|platform --device 设备名 [--user 使用人] [--version 版本] [--seen-seconds-ago N]\n"
-    "  记录该工作区的登录机；--seen-seconds-ago 超过 60 即为离线";
-const char* const kClearAgentUsage = "clear-agent 租户|platform\n  删除该工作区的登录机记录";
+    "  记录该工作区的登录机（同名设备则更新）；--seen-seconds-ago 超过在线时限（默认 60）即为离线";
+const char* const kClearAgentUsage = "clear-agent 租户|platform\n  删除该工作区的全部登录机记录";
 
 std::string workspaceId(soci::session& sql, const std::string& ref) {
     if (ref == "platform") return "";
@@ -52,16 +52,16 @@ nlohmann::json adminSetAgent(storage::Storage& storage, const std::vector<std::s
     agent.checkedInAt = agent.lastSeenAt;
     storage.write([&](soci::session& sql) {
         agent.tenantId = workspaceId(sql, args[1]);
-        if (auto existing = find(sql, agent.tenantId); existing && existing->deviceName == agent.deviceName)
+        if (auto existing = findByDevice(sql, agent.tenantId, agent.deviceName))
             agent.checkedInAt = std::min(existing->checkedInAt, agent.lastSeenAt);
-        save(sql, agent);
+        save(sql, agent, std::nullopt, now);
     });
-    return {{"ok", true}, {"tenantId", agent.tenantId}, {"online", online(agent, now)}};
+    return {{"ok", true}, {"tenantId", agent.tenantId}, {"online", online(agent, now, kDefaultOnlineWindowMillis)}};
 }
 
 nlohmann::json adminClearAgent(storage::Storage& storage, const std::vector<std::string>& args) {
     if (args.size() != 2) throw std::invalid_argument(std::string("参数不正确，用法：") + kClearAgentUsage);
-    bool removed = storage.write([&](soci::session& sql) { return remove(sql, workspaceId(sql, args[1])); });
+    bool removed = storage.write([&](soci::session& sql) { return removeWorkspace(sql, workspaceId(sql, args[1])); });
     return {{"ok", true}, {"removed", removed}};
 }
 

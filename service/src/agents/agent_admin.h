@@ -1,5 +1,5 @@
-// "workbench-service admin set-agent / clear-agent": records or removes a workspace's login machine, for
-// demonstrations and browser tests until login machines report in themselves.
+// "workbench-service admin set-agent / clear-agent": records or removes a workspace's login machine without a
+// machine reporting in (demonstrations, browser tests of the header).
 #pragma once
 
 #include "core/feature.h"

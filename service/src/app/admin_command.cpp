@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "app/app.h"
 #include "app/features.h"
 #include "app/key_store.h"
 #include "auth/identity_cache.h"
@@ -125,7 +126,11 @@ int runAdminCommand(const std::vector<std::string>& argv, std::ostream& out, std
         SessionPolicy sessionPolicy;
         RateLimiter rateLimiter{RateLimitPolicy{}};
         IdentityCache identityCache{std::chrono::milliseconds(0)};
-        AppServices services{*storage, passwords, sessionPolicy, rateLimiter, identityCache};
+        // Verbs that touch sealed values use the same key as the service; help needs none.
+        tools::SecretBox secrets(help ? tools::randomBytes(tools::SecretBox::kKeySize)
+                                      : loadOrCreateSecret((dataDir / "secret.key").string()));
+        AppConfig config;
+        AppServices services{*storage, passwords, sessionPolicy, rateLimiter, identityCache, secrets, config};
         std::vector<AdminVerb> verbs;
         for (auto& f : features(services)) verbs.insert(verbs.end(), f.adminVerbs.begin(), f.adminVerbs.end());
         verbs.push_back(operationLogVerb());

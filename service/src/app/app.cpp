@@ -17,6 +17,7 @@
 #include "core/router.h"
 #include "platform/permissions.h"
 #include "platform/settings_repository.h"
+#include "scheduler/scheduler.h"
 #include "storage/migrations.h"
 #include "storage/storage.h"
 #include "tools/crypto.h"
@@ -128,17 +129,24 @@ struct App::Impl {
           rateLimiter(config.rateLimit),
           idempotency(storage, config.idempotency),
           identityCache(config.identityCacheTtl),
-          services{storage, passwords, config.sessions, rateLimiter, identityCache},
+          services{storage, passwords, config.sessions, rateLimiter, identityCache, box, config},
           router([](std::string_view key) { return permissions::isKnownKey(key); }),
           web(config.webRoot) {
         storage.write([](soci::session& sql) { settings::seedDefaults(sql); });
         ensureSuperAdmin(storage, passwords, config.announce);
         bindOwnRoutes();
-        for (auto& f : features(services)) f.routes(router);
+        std::vector<PeriodicJob> jobs;
+        for (auto& f : features(services)) {
+            f.routes(router);
+            jobs.insert(jobs.end(), f.jobs.begin(), f.jobs.end());
+        }
         for (auto& f : config.extraFeatures)
             if (f.routes) f.routes(router);
-        if (config.startBackgroundWork)
+        scheduler = std::make_unique<scheduler::Scheduler>(storage, std::move(jobs), config.schedulerTick);
+        if (config.startBackgroundWork) {
             log = std::make_unique<RequestLog>(storage, [this] { housekeeping(); }, config.requestLog);
+            scheduler->start();
+        }
     }
 
     bool migrateFirst() {
@@ -192,6 +200,7 @@ struct App::Impl {
     Router router;
     web::StaticFiles web;
     std::unique_ptr<RequestLog> log;
+    std::unique_ptr<scheduler::Scheduler> scheduler;
 };
 
 bool App::Impl::originAllowed(const http::Request& request) const {
@@ -286,7 +295,8 @@ http::Response App::Impl::handle(http::Request& request) {
     } else {
         response = errorResponse(ApiError(codes::noSuchEndpoint, "页面文件不存在，请先构建客户端"), requestId);
     }
-    if (log) {
+    // A held request runs again later; it is logged once, with the answer it finally gets.
+    if (log && !response.hold) {
         entry.requestId = requestId;
         entry.method = request.method;
         entry.path = request.path;  // the log makes it storable and clips it
@@ -438,6 +448,7 @@ http::Response App::Impl::respond(RequestContext& ctx, Reply reply) {
     }
     for (auto& [k, v] : ctx.responseHeaders) r.headers.emplace_back(k, v);
     r.delay = ctx.answerDelay;
+    r.hold = std::move(reply.hold);
     return r;
 }
 
@@ -518,6 +529,7 @@ http::Response App::refuse(int status) {
 void App::flushLog() {
     if (impl_->log) impl_->log->flush();
 }
+bool App::runJob(const std::string& name) { return impl_->scheduler->runNow(name); }
 storage::Storage& App::storage() { return impl_->storage; }
 KeyStore& App::keys() { return impl_->keys; }
 const AppConfig& App::config() const { return impl_->config; }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,18 @@ struct AppConfig {
     bool startBackgroundWork = true;  // request log writer and housekeeping thread
     // Features beyond the service's own, bound after them (tests add deliberately slow or broken routes).
     std::vector<Feature> extraFeatures;
+
+    // Login machines and trading platforms.
+    std::chrono::seconds agentOnlineWindow{60};    // a login machine counts as online while seen this recently
+    // A held work poll looks into the queue again this often, for work queued through another process (work queued
+    // through this one wakes it at once). Default: 2 s on PostgreSQL; 10 s on SQLite, which one process serves.
+    std::optional<std::chrono::milliseconds> agentRecheck;
+    // Replaces the platform setting of how often store logins are inspected (tests and demonstrations).
+    std::optional<std::chrono::seconds> sessionCheckEvery;
+    // How the service reaches the trading platforms; without it every platform counts as unreachable.
+    http::Fetch fetch;
+    // The scheduler of periodic jobs looks for due work this often (it runs with startBackgroundWork).
+    std::chrono::milliseconds schedulerTick{1000};
 };
 
 // How the transport should run a request, decided from its head before the body is read.
@@ -63,6 +76,8 @@ public:
 
     // Writes queued request-log entries now (tests).
     void flushLog();
+    // Runs the named periodic job at once, due or not (tests); false when no feature has such a job.
+    bool runJob(const std::string& name);
     storage::Storage& storage();
     KeyStore& keys();
     const AppConfig& config() const;

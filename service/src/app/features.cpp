@@ -1,8 +1,13 @@
 #include "app/features.h"
 
+#include <algorithm>
+
 #include "admin/tenants_feature.h"
 #include "agents/agent_routes.h"
+#include "app/app.h"
 #include "auth/auth_admin.h"
+#include "channels/channels_feature.h"
+#include "storage/storage.h"
 #include "auth/auth_feature.h"
 #include "catalog/catalog_feature.h"
 #include "navigation/navigation_routes.h"
@@ -18,6 +23,12 @@ namespace wb {
 
 std::vector<Feature> features(AppServices& s) {
     auto authFeature = auth::feature({s.passwords, s.sessionPolicy, s.rateLimiter, s.identityCache});
+    // The login machines' queue, shared by the features that hand work to the machines.
+    auto window = std::chrono::duration_cast<std::chrono::milliseconds>(s.config.agentOnlineWindow).count();
+    auto recheck = s.config.agentRecheck.value_or(
+        std::chrono::milliseconds(s.storage.dialect() == storage::Dialect::Postgres ? 2'000 : 10'000));
+    auto machines = std::make_shared<agents::Hub>(agents::Policy{
+        .onlineWindow = window, .recheck = recheck.count(), .touchEvery = std::min<std::int64_t>(5'000, window / 4)});
 
     std::vector<Feature> rows = {
         authFeature,
@@ -26,10 +37,11 @@ std::vector<Feature> features(AppServices& s) {
         organization::companyFeature(),
         navigation::feature(),
         notices::feature(),
-        agents::feature(),
+        agents::feature(machines),
         tenants::feature(s.passwords),
         roles::feature(),
         catalog::feature(),
+        channels::feature({machines, s.secrets, s.config.fetch, s.config.sessionCheckEvery, {}}),
     };
 
     // Quick search and the workbench gather what the other features contribute.

@@ -10,6 +10,7 @@ namespace wb {
 
 class IdentityCache;
 class RateLimiter;
+struct AppConfig;
 struct SessionPolicy;
 
 // What the application has to lend; each row takes only what its feature declares.
@@ -19,6 +20,8 @@ struct AppServices {
     const SessionPolicy& sessionPolicy;
     const RateLimiter& rateLimiter;
     IdentityCache& identityCache;
+    const tools::SecretBox& secrets;  // seals secrets kept in the database (secret.key of the data folder)
+    const AppConfig& config;
 };
 
 std::vector<Feature> features(AppServices& services);

@@ -77,6 +77,9 @@ struct Reply {
     std::string serialised;  // when set, sent instead of body (already JSON text)
     std::string mediaType;     // when set, serialised is sent as this type instead of JSON (pictures)
     std::string cacheControl;  // "" means no-store
+    // A long poll: the transport holds the request and runs it again (see http::Hold); this reply is the answer
+    // sent should it have to stop holding.
+    std::shared_ptr<http::Hold> hold;
 
     Reply() : body(nlohmann::json::object()) {}
     Reply(nlohmann::json b, int s = 200) : status(s), body(std::move(b)) {}  // NOLINT: implicit on purpose

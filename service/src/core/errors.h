@@ -67,6 +67,12 @@ inline constexpr ErrorKind roleBuiltIn{409, "ROLE_BUILT_IN", "内置角色不能
 inline constexpr ErrorKind roleInUse{409, "ROLE_IN_USE", "已被用户引用的角色需先移除分配"};
 inline constexpr ErrorKind agentMissing{409, "AGENT_MISSING", "尚未有登录机上线"};
 inline constexpr ErrorKind agentOffline{409, "AGENT_OFFLINE", "登录机当前不在线，请先打开登录机"};
+inline constexpr ErrorKind agentNotRegistered{409, "AGENT_NOT_REGISTERED", "登录机尚未注册或已被移除，请重新注册"};
+inline constexpr ErrorKind agentLeaseLost{409, "AGENT_LEASE_LOST", "这项工作已不归本机处理"};
+inline constexpr ErrorKind channelDisabled{409, "CHANNEL_DISABLED", "该平台已停用"};
+inline constexpr ErrorKind storeEnabled{409, "STORE_ENABLED", "请先停用店铺再删除"};
+inline constexpr ErrorKind storeInUse{409, "STORE_IN_USE", "有上架、任务或同步记录的店铺只能停用"};
+inline constexpr ErrorKind storeBusy{409, "STORE_BUSY", "该店铺正在另一台登录机上登录"};
 inline constexpr ErrorKind inUse{409, "IN_USE", "已有账号使用，不能删除或修改"};
 // 413, 415, 429
 inline constexpr ErrorKind payloadTooLarge{413, "PAYLOAD_TOO_LARGE", "请求内容过大"};
@@ -75,6 +81,7 @@ inline constexpr ErrorKind unsupportedMediaType{415, "UNSUPPORTED_MEDIA_TYPE", "
 inline constexpr ErrorKind rateLimited{429, "RATE_LIMITED", "操作过于频繁，请稍后再试"};
 // 5xx
 inline constexpr ErrorKind internal{500, "INTERNAL_ERROR", "服务内部错误，请稍后重试"};
+inline constexpr ErrorKind platformUnavailable{502, "PLATFORM_UNAVAILABLE", "暂时无法连接交易平台，请稍后重试"};
 inline constexpr ErrorKind unavailable{503, "SERVICE_UNAVAILABLE", "服务暂时不可用，请稍后重试"};
 }  // namespace codes
 

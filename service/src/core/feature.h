@@ -3,6 +3,8 @@
 // the application names a feature.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -20,6 +22,7 @@ class Storage;
 }
 namespace wb::tools {
 class PasswordHasher;
+class SecretBox;
 }
 
 namespace wb {
@@ -48,6 +51,18 @@ struct AdminVerb {
     std::function<nlohmann::json(AdminCall&)> run;
 };
 
+// Periodic background work of a feature. Each run is claimed through the database first, so with several
+// service processes on one database a run happens in one of them only.
+struct PeriodicJob {
+    std::string name;
+    // The least time from the start of one run to the start of the next; read before every claim, so it may
+    // follow a setting.
+    std::function<std::chrono::milliseconds(soci::session&)> interval;
+    // After this long a run counts as lost (its process died) and the job may be claimed again.
+    std::chrono::milliseconds timeout{std::chrono::minutes(10)};
+    std::function<void(storage::Storage&, std::int64_t now)> run;
+};
+
 struct Feature {
     std::string name;
     std::function<void(Router&)> routes;
@@ -55,6 +70,7 @@ struct Feature {
     std::vector<SearchSource> platformSearch;  // groups of /saas/search
     std::vector<TodoSource> todos;
     std::vector<AdminVerb> adminVerbs;
+    std::vector<PeriodicJob> jobs;
 };
 
 }  // namespace wb

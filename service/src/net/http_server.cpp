@@ -10,6 +10,7 @@
 #include <functional>
 #include <iostream>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -33,6 +34,22 @@ std::mutex gRunningMutex;
 asio::io_context* gRunning = nullptr;
 // Requests read but not yet answered; shutdown waits for them (a bounded while) so none is cut off mid-way.
 std::atomic<int> gInFlight{0};
+
+// Held requests (long polls) wait on a timer of their network thread. Shutdown ends every hold at once, so a
+// request held for half a minute does not keep the process from stopping; each then sends its own answer.
+std::atomic<bool> gStopping{false};
+std::mutex gHeldMutex;
+std::map<std::uint64_t, std::function<void()>> gHeld;
+std::uint64_t gHeldSequence = 0;
+
+void endAllHolds() {
+    std::vector<std::function<void()>> wakes;
+    {
+        std::lock_guard lock(gHeldMutex);
+        for (auto& [id, wake] : gHeld) wakes.push_back(wake);
+    }
+    for (auto& wake : wakes) wake();
+}
 
 http::Request toRequestHead(const bhttp::request<bhttp::string_body>& in, const std::string& remote) {
     http::Request r;
@@ -263,25 +280,79 @@ asio::awaitable<void> serveConnection(tcp::socket socket, std::string remote, Co
                 } else {
                     keepAlive = message.keep_alive();
                     request.body = std::move(message.body());
+                    request.arrivedAt = std::chrono::steady_clock::now();
                     Lane* lane = d.inlineOnNetworkThread || lanes.empty() ? nullptr : lanes[std::min(d.lane, lanes.size() - 1)].get();
-                    if (lane && lane->waiting.load() >= lane->maxQueued) {
-                        answer = hooks.refuse(503);
-                    } else if (!lane) {
+                    if (!lane) {
                         answer = handleSafely(hooks, request);
+                        answer.hold.reset();  // nothing is held on the network thread: its answer goes out
                     } else {
-                        // The handler runs on the lane; this coroutine waits on its network thread for the answer.
                         auto job = std::make_shared<Job>();
                         job->request = std::move(request);
-                        asio::steady_timer done(network, asio::steady_timer::time_point::max());
-                        ++lane->waiting;
-                        connection.deadline = std::chrono::steady_clock::now() + options.handlerTimeout;
-                        asio::post(lane->pool, [job, lane, &hooks, &done, network] {
-                            --lane->waiting;
-                            job->answer = handleSafely(hooks, job->request);
-                            asio::post(network, [&done] { done.cancel(); });
-                        });
-                        co_await done.async_wait(asio::redirect_error(asio::use_awaitable, ec));
-                        answer = std::move(job->answer);
+                        // A held request runs again on its lane after each hold, until it answers.
+                        for (;;) {
+                            if (lane->waiting.load() >= lane->maxQueued) {
+                                answer = hooks.refuse(503);
+                                break;
+                            }
+                            // The handler runs on the lane; this coroutine waits on its network thread for the answer.
+                            asio::steady_timer done(network, asio::steady_timer::time_point::max());
+                            ++lane->waiting;
+                            connection.deadline = std::chrono::steady_clock::now() + options.handlerTimeout;
+                            asio::post(lane->pool, [job, lane, &hooks, &done, network] {
+                                --lane->waiting;
+                                job->answer = handleSafely(hooks, job->request);
+                                asio::post(network, [&done] { done.cancel(); });
+                            });
+                            co_await done.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+                            answer = std::move(job->answer);
+                            if (!answer.hold || gStopping.load() || !stream.is_open()) break;
+                            auto hold = std::move(answer.hold);
+                            auto timer = std::make_shared<asio::steady_timer>(network, hold->retryAfter);
+                            std::function<void()> wake = [weak = std::weak_ptr<asio::steady_timer>(timer), network] {
+                                asio::post(network, [weak] {
+                                    if (auto t = weak.lock()) t->cancel();
+                                });
+                            };
+                            std::uint64_t heldId;
+                            {
+                                std::lock_guard lock(gHeldMutex);
+                                heldId = ++gHeldSequence;
+                                gHeld.emplace(heldId, wake);
+                            }
+                            auto withdraw = hold->arm ? hold->arm(wake) : std::function<void()>();
+                            if (gStopping.load()) wake();
+                            connection.deadline = std::chrono::steady_clock::now() + hold->retryAfter + options.readTimeout;
+                            // While held, the socket is watched: a client that went away ends the hold (its request
+                            // must not take work it can no longer receive); bytes of a next request end it too and
+                            // stay in the buffer for the parser.
+                            bool watching = true, gone = false;
+                            asio::steady_timer watched(network, asio::steady_timer::time_point::max());
+                            stream.async_read_some(buffer.prepare(4096), [&](const beast::error_code& rec, std::size_t n) {
+                                if (!rec) buffer.commit(n);
+                                else if (rec != asio::error::operation_aborted) gone = true;
+                                watching = false;
+                                timer->cancel();
+                                watched.cancel();
+                            });
+                            co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+                            if (watching) {
+                                beast::error_code ignored;
+                                stream.cancel(ignored);
+                                co_await watched.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+                            }
+                            if (withdraw) withdraw();
+                            {
+                                std::lock_guard lock(gHeldMutex);
+                                gHeld.erase(heldId);
+                            }
+                            if (gone) {
+                                beast::error_code ignored;
+                                stream.close(ignored);
+                            }
+                            if (gStopping.load() || !stream.is_open()) break;  // answer still holds the last reply
+                            ++job->request.heldRuns;
+                        }
+                        answer.hold.reset();
                     }
                 }
             }
@@ -365,6 +436,7 @@ asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, std::vector<std::uniqu
 }  // namespace
 
 void runServer(const ServerOptions& options, const ServerHooks& hooks) {
+    gStopping = false;
     unsigned workerCount = std::max(1u, options.threads);
     // Each list is touched only by its worker's thread. Declared before the contexts: destroying a context
     // destroys its pending connections, which then take themselves off these lists.
@@ -411,6 +483,8 @@ void runServer(const ServerOptions& options, const ServerHooks& hooks) {
         if (error) return;
         beast::error_code ignored;
         acceptor.close(ignored);
+        gStopping = true;
+        endAllHolds();
         deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         waitForRequests();
     });
@@ -436,6 +510,8 @@ void runServer(const ServerOptions& options, const ServerHooks& hooks) {
 }
 
 void stopServer() {
+    gStopping = true;
+    endAllHolds();
     std::lock_guard lock(gRunningMutex);
     if (gRunning) gRunning->stop();
 }

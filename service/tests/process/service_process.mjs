@@ -26,6 +26,7 @@ export class ServiceProcess {
   // openFiles: the open-file limit the process runs under.
   constructor(binary, { dataDir, database, args = [], openFiles } = {}) {
     this.binary = binary
+    this.args = args
     this.dataDir = dataDir ?? mkdtempSync(join(tmpdir(), 'wb-process-'))
     this.database = database
     this.args = args
@@ -117,6 +118,12 @@ export class ServiceProcess {
     return new jose.CompactEncrypt(new TextEncoder().encode(JSON.stringify(body)))
       .setProtectedHeader({ alg: jwk.alg, enc: 'A256GCM', kid: jwk.kid, iat: Math.floor(Date.now() / 1000), jti })
       .encrypt(key)
+  }
+
+  // Signs `as` in with a user name and password (the body encrypted as the client does).
+  async signIn(as, username, password) {
+    const r = await this.request('POST', '/auth/login', { jwe: await this.encrypt({ username, password }), as })
+    if (r.status !== 204) fail(`sign-in of ${username} failed: ${r.status} ${r.text}`)
   }
 
   admin(...args) {

@@ -2,6 +2,7 @@
 #include "support/matrix_fixtures.h"
 
 #include "auth/logins_repository.h"
+#include "channels/store_repository.h"
 #include "notifications/notices.h"
 #include "organization/roles_repository.h"
 #include "storage/sql.h"
@@ -93,6 +94,25 @@ MatrixFixture tenantRoles() {
             .body = [](const std::string&, const std::string&) { return nlohmann::json{{"name", "改名"}}; }};
 }
 
+// A stopped store of the tenant (so even a delete would go through, were the tenant not the wrong one).
+MatrixFixture stores() {
+    return {.patterns = {"/channel-accounts/{id}", "/agent/stores/{id}/login", "/agent/stores/{id}/session"},
+            .make = [](TestService& s, const std::string& tenantId) -> std::map<std::string, std::string> {
+                channels::Store store;
+                store.id = tools::newId();
+                store.tenantId = tenantId;
+                store.channelCode = "pangxie";
+                store.storeName = "矩阵店";
+                store.enabled = false;
+                s.app().storage().write([&](soci::session& sql) { channels::insertStore(sql, store, "", tools::nowMillis()); });
+                return {{"id", store.id}};
+            },
+            .body = [](const std::string&, const std::string& pattern) -> nlohmann::json {
+                if (pattern == "/agent/stores/{id}/session") return {{"state", "lost"}};
+                return nlohmann::json::object();
+            }};
+}
+
 }  // namespace
 
 const std::vector<MatrixFixture>& matrixFixtures() {
@@ -100,6 +120,7 @@ const std::vector<MatrixFixture>& matrixFixtures() {
         std::vector<MatrixFixture> all = {
             notices(),
             tenantRoles(),
+            stores(),
         };
         for (auto& f : organization()) all.push_back(std::move(f));
         return all;

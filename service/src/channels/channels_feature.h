@@ -1,0 +1,52 @@
+// Trading platforms and the tenants' stores on them: the store pages' calls, session import, the login work that
+// login machines do for stores, and the inspection of store logins.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "agents/work_queue.h"
+#include "channels/platforms.h"
+#include "channels/store_repository.h"
+#include "core/feature.h"
+#include "core/http.h"
+
+namespace wb::channels {
+
+// Records elsewhere that name a store (listings, platform tasks, sync records): while any exists, the store
+// can only be stopped, not deleted. The features owning them add their check here (app/features.cpp).
+struct StoreUsage {
+    std::string what;
+    std::function<bool(soci::session&, const std::string& tenantId, const std::string& storeId)> inUse;
+};
+
+struct Needs {
+    std::shared_ptr<agents::Hub> hub;
+    const tools::SecretBox& secrets;
+    http::Fetch fetch;
+    std::optional<std::chrono::seconds> sessionCheckEvery;  // replaces the platform setting when given
+    std::vector<StoreUsage> usage;
+};
+
+Feature feature(Needs needs);
+
+// What the routes share.
+struct Context {
+    std::shared_ptr<agents::Hub> hub;
+    StoreSecrets secrets;
+    PlatformGateway gateway;
+    std::optional<std::chrono::seconds> sessionCheckEvery;
+    std::vector<StoreUsage> usage;
+};
+
+void bindStoreRoutes(Router& r, const std::shared_ptr<const Context>& context);
+void bindMachineStoreRoutes(Router& r, const std::shared_ptr<const Context>& context);
+// The kind of work that logs a store in on a login machine.
+agents::WorkKind loginWork(const std::shared_ptr<const Context>& context);
+inline constexpr const char* kLoginStore = "login-store";
+
+}  // namespace wb::channels
