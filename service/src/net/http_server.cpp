@@ -1,4 +1,5 @@
-// The only translation unit that includes Asio and Beast (see beast_pch.h). One coroutine per connection.
+// The connection loop: one coroutine per connection. Asio and Beast are included only here and in
+// request_reading.cpp (see beast_pch.h).
 #include "net/beast_pch.h"
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "net/http_server.h"
+#include "net/request_reading.h"
 
 namespace wb::net {
 
@@ -23,30 +25,15 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
+using detail::connectionEnded;
+using detail::limitParser;
+using detail::refusalStatus;
+using detail::toRequest;
+
 std::mutex gRunningMutex;
 asio::io_context* gRunning = nullptr;
 // Requests read but not yet answered; shutdown waits for them (a bounded while) so none is cut off mid-way.
 std::atomic<int> gInFlight{0};
-
-http::Request toRequest(const bhttp::request<bhttp::string_body>& in, const std::string& remote) {
-    http::Request r;
-    r.method = std::string(in.method_string());
-    r.target = std::string(in.target());
-    auto q = r.target.find('?');
-    r.path = r.target.substr(0, q);
-    if (q != std::string::npos) r.query = r.target.substr(q + 1);
-    for (const auto& field : in) {
-        std::string name(field.name_string());
-        auto it = r.headers.find(name);
-        if (it == r.headers.end())
-            r.headers.emplace(std::move(name), std::string(field.value()));
-        else
-            it->second += ", " + std::string(field.value());  // repeated headers fold into one list
-    }
-    r.body = in.body();
-    r.remoteAddress = remote;
-    return r;
-}
 
 bhttp::response<bhttp::string_body> toBeast(http::Response&& in, unsigned version, bool keepAlive, bool head) {
     bhttp::response<bhttp::string_body> out{static_cast<bhttp::status>(in.status), version};
@@ -104,13 +91,10 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
 
     for (;;) {
         bhttp::request_parser<bhttp::string_body> parser;
-        parser.body_limit(options.bodyLimit);
-        parser.header_limit(32 * 1024);
+        limitParser(parser, options);
         connection.deadline = std::chrono::steady_clock::now() + options.readTimeout;
         co_await bhttp::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec == bhttp::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
-            ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor || !stream.is_open())
-            break;
+        if (connectionEnded(ec) || !stream.is_open()) break;
 
         struct InFlight {
             InFlight() { ++gInFlight; }
@@ -121,8 +105,7 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
         unsigned version = 11;
         bool head = false;
         if (ec) {
-            int status = ec == bhttp::error::body_limit ? 413 : 400;
-            answer = hooks.refuse(status);
+            answer = hooks.refuse(refusalStatus(ec));
         } else {
             auto& message = parser.get();
             keepAlive = message.keep_alive();
