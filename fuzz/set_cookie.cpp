@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,23 +46,19 @@ const std::string& dbPath() {
     return path;
 }
 
-std::vector<std::string> describe(SoupCookieJar* jar, bool persistentOnly) {
-    std::vector<std::string> out;
+// Named cookies by name, domain and path, with their value and expiry year (0 for a session cookie).
+// libsoup's SQLite jar keeps a cookie without a name ("=1", "1") only sometimes; the service names its cookie.
+std::map<std::string, std::pair<std::string, int>> cookiesOf(SoupCookieJar* jar) {
+    std::map<std::string, std::pair<std::string, int>> out;
     GSList* all = soup_cookie_jar_all_cookies(jar);
     for (GSList* l = all; l; l = l->next) {
         auto* c = static_cast<SoupCookie*>(l->data);
-        if (persistentOnly && !soup_cookie_get_expires(c)) continue;
-        // libsoup's SQLite jar keeps a cookie without a name ("=1", "1") only sometimes; the service names its
-        // cookie, so only named cookies are compared.
         if (!*soup_cookie_get_name(c)) continue;
-        // Expiry times centuries ahead do not come back from that jar (seen for the year 2800); the service's
-        // cookie lasts 30 days.
-        if (GDateTime* expires = soup_cookie_get_expires(c); expires && g_date_time_get_year(expires) >= 2100) continue;
-        out.push_back(std::string(soup_cookie_get_name(c)) + "=" + soup_cookie_get_value(c) + ";" +
-                      soup_cookie_get_domain(c) + ";" + soup_cookie_get_path(c));
+        GDateTime* expires = soup_cookie_get_expires(c);
+        out[std::string(soup_cookie_get_name(c)) + ";" + soup_cookie_get_domain(c) + ";" + soup_cookie_get_path(c)] = {
+            soup_cookie_get_value(c), expires ? g_date_time_get_year(expires) : 0};
     }
     g_slist_free_full(all, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
-    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -97,22 +94,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::expect(header.find_first_of("\r\n") == std::string_view::npos, "the Cookie header is one line");
         g_free(sent);
     }
-    auto before = describe(jar, true);
+    auto before = cookiesOf(jar);
     g_object_unref(jar);
-    if (before.empty()) {
+    if (std::none_of(before.begin(), before.end(), [](const auto& c) { return c.second.second != 0; })) {
         g_object_unref(message);
         g_uri_unref(uri);
         return 0;  // nothing a restart could lose
     }
 
     SoupCookieJar* reopened = host::open_cookie_jar(dbPath());
-    auto after = describe(reopened, false);
+    auto after = cookiesOf(reopened);
     g_object_unref(reopened);
-    if (before != after) {
-        for (auto& c : before) std::fprintf(stderr, "before restart: %s\n", c.c_str());
-        for (auto& c : after) std::fprintf(stderr, "after restart:  %s\n", c.c_str());
-        fuzz::fail("persistent cookies survive a restart unchanged");
+    for (const auto& [key, cookie] : before) {
+        // Expiry times centuries ahead come back from that jar changed or not at all (seen for the years 2800
+        // and 4074); the service's cookie lasts 30 days.
+        if (cookie.second == 0 || cookie.second >= 2100) continue;
+        auto it = after.find(key);
+        if (it == after.end() || it->second.first != cookie.first) {
+            std::fprintf(stderr, "lost or changed on restart: %s=%s\n", key.c_str(), cookie.first.c_str());
+            fuzz::fail("persistent cookies survive a restart unchanged");
+        }
     }
+    for (const auto& [key, cookie] : after)
+        if (!before.count(key)) {
+            std::fprintf(stderr, "appeared on restart: %s=%s\n", key.c_str(), cookie.first.c_str());
+            fuzz::fail("a restart brings back only cookies that were set");
+        }
 
     g_object_unref(message);
     g_uri_unref(uri);

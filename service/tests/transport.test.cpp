@@ -1,0 +1,81 @@
+// The transport's reading of requests off a connection: the same requests however the bytes are cut, and the
+// limits that refuse a request before its body is read.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/http_server.h"
+
+namespace {
+
+using wb::net::readRequests;
+using wb::net::ServerOptions;
+
+std::string shape(const std::vector<wb::net::ReadOutcome>& outcomes) {
+    std::string s;
+    for (const auto& o : outcomes) {
+        s += std::to_string(o.refused) + " " + o.request.method + " " + o.request.path + " ?" + o.request.query + " [" +
+             o.request.body + "] " + (o.keepAlive ? "keep" : "close");
+        for (const auto& [k, v] : o.request.headers) s += " " + k + ":" + v;
+        s += "\n";
+    }
+    return s;
+}
+
+TEST(Transport, SameRequestsHoweverTheBytesArrive) {
+    const std::string streams[] = {
+        "GET /api/v1/auth/me HTTP/1.1\r\nHost: a\r\nCookie: wb_session=x\r\n\r\n"
+        "POST /api/v1/navigation/recent?x=1 HTTP/1.1\r\nHost: a\r\nContent-Type: application/json\r\n"
+        "Content-Length: 12\r\n\r\n{\"path\":\"/\"}"
+        "GET /index.html HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\nGET /never HTTP/1.1\r\n\r\n",
+        "PUT /api/v1/x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n{\"a\":\r\n2;ext=1\r\n1}\r\n0\r\n\r\n"
+        "GET / HTTP/1.0\r\n\r\n",
+        "GET / HTTP/1.1\r\nHost: a\r\nX-Twice: 1\r\nx-twice: 2\r\n\r\nBROKEN\r\n\r\n",
+    };
+    ServerOptions options;
+    for (const auto& bytes : streams) {
+        auto whole = shape(readRequests(bytes, bytes.size(), options));
+        EXPECT_FALSE(whole.empty());
+        for (std::size_t piece = 1; piece < bytes.size(); ++piece)
+            ASSERT_EQ(shape(readRequests(bytes, piece, options)), whole) << "pieces of " << piece << " bytes";
+    }
+    auto three = readRequests(streams[0], 7, options);
+    ASSERT_EQ(three.size(), 3u);  // nothing is read after "Connection: close"
+    EXPECT_EQ(three[1].request.body, "{\"path\":\"/\"}");
+    EXPECT_EQ(three[1].request.query, "x=1");
+    EXPECT_FALSE(three[2].keepAlive);
+    auto folded = readRequests(streams[2], 3, options);
+    ASSERT_EQ(folded.size(), 2u);
+    EXPECT_EQ(folded[0].request.header("x-twice"), "1, 2");
+    EXPECT_EQ(folded[1].refused, 400);
+}
+
+TEST(Transport, RefusesPastTheLimitsBeforeReadingTheBody) {
+    ServerOptions options;
+    options.bodyLimit = 64;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int refused;
+    } cases[] = {
+        {"declared length past the limit", "POST / HTTP/1.1\r\nContent-Length: 65\r\n\r\n", 413},
+        {"length at the limit", "POST / HTTP/1.1\r\nContent-Length: 64\r\n\r\n" + std::string(64, 'x'), 0},
+        {"chunk past the limit", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n41\r\n", 413},
+        {"chunks adding up past the limit",
+         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n20\r\n" + std::string(32, 'x') + "\r\n21\r\n", 413},
+        {"header block past 32 KiB", "GET / HTTP/1.1\r\nX: " + std::string(33 * 1024, 'a') + "\r\n\r\n", 400},
+        {"length that overflows", "POST / HTTP/1.1\r\nContent-Length: 18446744073709551616\r\n\r\n", 400},
+        {"two lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
+        {"not HTTP", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 400},
+    };
+    for (const auto& c : cases) {
+        auto outcomes = readRequests(c.bytes, 5, options);
+        ASSERT_EQ(outcomes.size(), 1u) << c.name;
+        EXPECT_EQ(outcomes[0].refused, c.refused) << c.name;
+        if (c.refused == 0) {
+            EXPECT_EQ(outcomes[0].request.body.size(), 64u) << c.name;
+        }
+    }
+}
+
+}  // namespace
