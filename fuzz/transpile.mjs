@@ -1,7 +1,8 @@
 // Turns one client TypeScript module into a script for the fuzz harnesses: type-only imports vanish, exports
-// land on an `exports` object the harness provides. Usage: node fuzz/transpile.cjs IN.ts OUT.js
-const fs = require('node:fs')
-const ts = require('typescript')
+// land on an `exports` object the harness provides. Usage: node fuzz/transpile.mjs IN.ts OUT.js
+import fs from 'node:fs'
+import ts from 'typescript'
+
 const [input, output] = process.argv.slice(2)
 const source = fs.readFileSync(input, 'utf8')
 const result = ts.transpileModule(source, {
