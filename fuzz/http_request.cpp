@@ -1,10 +1,12 @@
-// The transport's request reading: Beast's parser with the limits of every connection, fed the bytes a peer
-// sends. The first byte picks how the bytes arrive (one piece, or pieces of 1 to 255 bytes): the outcome must
-// not depend on it, since TCP may cut a stream anywhere.
+// The transport's request reading: Beast's parser with the limits of every connection and the body limit the
+// service's dispatch gives each request from its head, fed the bytes a peer sends. The first byte picks how the
+// bytes arrive (one piece, or pieces of 1 to 255 bytes): the outcome must not depend on it, since TCP may cut a
+// stream anywhere.
 #include <string>
 
 #include "check.h"
 #include "net/http_server.h"
+#include "service.h"
 
 namespace {
 
@@ -22,7 +24,17 @@ std::string describe(const std::vector<wb::net::ReadOutcome>& outcomes) {
     return s;
 }
 
+wb::net::Dispatch dispatch(const wb::http::Request& head) {
+    auto d = fuzz::service().app().dispatch(head);
+    return {static_cast<std::size_t>(d.lane), d.bodyLimit, d.inlineOnNetworkThread};
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::service();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
@@ -31,18 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wb::net::ServerOptions options;
     options.bodyLimit = kServiceBodyLimit;
 
-    auto whole = wb::net::readRequests(bytes, bytes.size() + 1, options);
+    auto whole = wb::net::readRequests(bytes, bytes.size() + 1, options, dispatch);
     for (const auto& o : whole) {
         fuzz::expect(o.refused == 0 || o.refused == 400 || o.refused == 413, "refusal is 400 or 413");
         if (o.refused) continue;
-        fuzz::expect(o.request.body.size() <= options.bodyLimit, "body within the limit");
+        fuzz::expect(o.request.body.size() <= options.bodyLimit, "body within the transport's limit");
+        fuzz::expect(o.request.body.size() <= dispatch(o.request).bodyLimit,
+                     "body within the limit of its route");
         fuzz::expect(o.request.path.size() + o.request.query.size() <= o.request.target.size(), "path and query from the target");
         fuzz::expect(o.request.target.find('?') == std::string::npos ||
                          o.request.path.size() + 1 + o.request.query.size() == o.request.target.size(),
                      "target splits into path ? query");
     }
     if (piece > 0) {
-        auto pieces = wb::net::readRequests(bytes, piece, options);
+        auto pieces = wb::net::readRequests(bytes, piece, options, dispatch);
         fuzz::expect(describe(whole) == describe(pieces), "same requests whatever the pieces");
     }
     return 0;

@@ -3,12 +3,10 @@
 // receives it. The first byte picks the route (and with it the signed-in identity) and the Content-Type; the
 // rest is the body. Every answer must be a success or a client error with the service's error body: a 500,
 // a crash or a hang is a finding.
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "check.h"
-#include "support/test_service.h"
+#include "service.h"
 
 namespace {
 
@@ -27,17 +25,6 @@ constexpr Target kTargets[] = {
 };
 constexpr const char* kTypes[] = {"application/json", "application/json; charset=utf-8", "APPLICATION/JSON ; x=1", ""};
 
-wb::test::TestService& service() {
-    static std::unique_ptr<wb::test::TestService> s = [] {
-        // The database lives in memory-backed storage when there is some: every commit is synchronous.
-        if (std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);
-        auto t = std::make_unique<wb::test::TestService>(wb::test::Backend::Sqlite);
-        t->seedCast();
-        return t;
-    }();
-    return *s;
-}
-
 bool hasChinese(const std::string& s) {
     for (std::size_t i = 0; i + 2 < s.size(); ++i) {
         auto c = static_cast<unsigned char>(s[i]);
@@ -49,14 +36,14 @@ bool hasChinese(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    service();
+    fuzz::service();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const auto& target = kTargets[data[0] % std::size(kTargets)];
-    auto& s = service();
+    auto& s = fuzz::service();
     wb::test::Call call;
     call.method = target.method;
     call.path = target.path;

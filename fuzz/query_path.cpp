@@ -1,22 +1,16 @@
 // Query strings and request paths: percent-decoding (with and without '+' as space), the query splitter and the
-// API router's matching of percent-encoded path parameters against every route the service binds.
+// API router's matching of percent-encoded path parameters against every route the service binds (the router
+// of a real App).
 #include <string>
 
-#include "app/routes.h"
 #include "check.h"
 #include "core/http.h"
 #include "core/router.h"
+#include "service.h"
 
 namespace {
 
-const wb::Router& router() {
-    static const wb::Router r = [] {
-        wb::Router out;
-        wb::bindAllRoutes(out);
-        return out;
-    }();
-    return r;
-}
+const wb::Router& router() { return fuzz::service().app().router(); }
 
 std::string encodeEvery(std::string_view bytes) {
     static constexpr char hex[] = "0123456789ABCDEF";
@@ -30,6 +24,11 @@ std::string encodeEvery(std::string_view bytes) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    router();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto input = fuzz::text(data, size);
@@ -56,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     path = path.substr(0, path.find('?'));
     auto match = router().match(method, path);
     if (match.route) {
-        fuzz::expect(match.route->method == method, "a match has the asked method");
+        fuzz::expect(match.route->method == method || (method == "HEAD" && match.route->method == "GET"),
+                     "a match has the asked method (HEAD answers through GET)");
         for (const auto& [name, value] : match.params) fuzz::expect(!value.empty(), "parameters are never empty");
     }
     return 0;

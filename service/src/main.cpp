@@ -92,7 +92,12 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    config.poolSize = server.threads + 2;
+    // Network threads only read and write; handlers run on the lanes: interactive (as many threads as network
+    // threads), public (sign-in and other callers without a session) and slow (exports, imports).
+    server.lanes = {{server.threads, 4096}, {2, 512}, {2, 64}};
+    unsigned handlerThreads = 0;
+    for (auto& l : server.lanes) handlerThreads += l.threads;
+    config.poolSize = handlerThreads + 2;
     config.announce = &std::cout;
     server.bodyLimit = 32 * 1024 * 1024;
 
@@ -100,6 +105,10 @@ int main(int argc, char** argv) {
         wb::App app(config);
         wb::net::ServerHooks hooks;
         hooks.handle = [&app](wb::http::Request& r) { return app.handle(r); };
+        hooks.dispatch = [&app](const wb::http::Request& head) {
+            auto d = app.dispatch(head);
+            return wb::net::Dispatch{static_cast<std::size_t>(d.lane), d.bodyLimit, d.inlineOnNetworkThread};
+        };
         hooks.refuse = [&app](int status) { return app.refuse(status); };
         hooks.ready = [](const std::string& host, unsigned short port) {
             auto shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;

@@ -1,11 +1,14 @@
 // Pure parts of the service: permission rules, routing, static file lookup, encodings, migrations.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
 
+#include "core/access_rule.h"
 #include "core/router.h"
 #include "platform/permissions.h"
 #include "storage/migrations.h"
@@ -17,51 +20,28 @@
 namespace wb {
 namespace {
 
-using permissions::IdentityView;
-
-// The permission test as the client applies it, with the cases the identity rules single out.
-TEST(Permissions, ClientRuleEdgeCases) {
-    std::set<std::string> empty;
-    struct Case {
-        const char* name;
-        IdentityView id;
-        const char* key;
-        bool held;
-    };
-    IdentityView salesNoList{.roles = {"sales"}};
-    IdentityView salesEmptyList{.roles = {"sales"}, .permissions = &empty};
-    IdentityView tenantAdmin{.isAdmin = true};
-    IdentityView superAdmin{.platform = true, .isAdmin = true, .isSuperAdmin = true};
-    IdentityView lockedSuper = superAdmin;
-    lockedSuper.catalogLocked = true;
-    std::set<std::string> catalogView = {"platform.catalog.view"};
-    IdentityView platformUser{.platform = true, .permissions = &catalogView};
-    std::set<std::string> viewOnly = {"account.view"};
-    IdentityView viewer{.permissions = &viewOnly};
-    std::vector<Case> cases = {
-        {"legacy sales preset grants listing", salesNoList, "account.listing-create", true},
-        {"everyone signed in sees accounts without a list", salesNoList, "account.view", true},
-        {"an empty list grants nothing", salesEmptyList, "account.listing-create", false},
-        {"an empty list grants not even account.view", salesEmptyList, "account.view", false},
-        {"tenant admin never manages games", tenantAdmin, "games.manage", false},
-        {"tenant admin holds everything else", tenantAdmin, "company.manage", true},
-        {"account.view brings games.view", viewer, "games.view", true},
-        {"account.view brings attributes.view", viewer, "attributes.view", true},
-        {"a list is exact", viewer, "account.edit", false},
-        {"super admin manages users", superAdmin, "users.manage", true},
-        {"super admin has no account list", superAdmin, "account.view", false},
-        {"super admin manages games", superAdmin, "games.manage", true},
-        {"super admin holds attribute families", superAdmin, "attribute-groups.manage", true},
-        {"super admin holds platforms.view", superAdmin, "platforms.view", true},
-        {"super admin does not hold platforms.manage", superAdmin, "platforms.manage", false},
-        {"catalogue lock stops even the super admin", lockedSuper, "games.manage", false},
-        {"catalogue lock keeps view keys", lockedSuper, "games.view", true},
-        {"catalog.view grants games.view", platformUser, "games.view", true},
-        {"catalog.view grants platforms.view", platformUser, "platforms.view", true},
-        {"catalog.view does not grant games.manage", platformUser, "games.manage", false},
-        {"platform keys come only from the list", platformUser, "platform.tenants.view", false},
-    };
-    for (auto& c : cases) EXPECT_EQ(permissions::holds(c.id, c.key), c.held) << c.name;
+// The permission test, held to the case table the client's tests read too, so both sides apply one rule.
+TEST(Permissions, SharedCaseTable) {
+    std::ifstream in(std::string(WB_TEST_FIXTURES) + "/permission-cases.json");
+    auto cases = nlohmann::json::parse(in);
+    ASSERT_GT(cases.size(), 20u);
+    for (const auto& c : cases) {
+        const auto& identity = c["identity"];
+        std::set<std::string> keys;
+        access::IdentityView view;
+        view.isAdmin = identity.value("isAdmin", false);
+        view.isSuperAdmin = identity.value("isSuperAdmin", false);
+        // The client treats an identity without a workspace as the platform's exactly when it is a super admin.
+        view.platform = identity.contains("workspace") ? identity["workspace"] == "platform" : view.isSuperAdmin;
+        view.catalogLocked = identity.contains("catalogLocked") && identity["catalogLocked"] == true;
+        view.signedIn = !identity.value("username", std::string()).empty();
+        view.roles = identity.value("roles", std::vector<std::string>{});
+        if (identity.contains("permissions")) {
+            for (const auto& k : identity["permissions"]) keys.insert(k.get<std::string>());
+            view.permissions = &keys;
+        }
+        EXPECT_EQ(access::holds(view, c["key"].get<std::string>()), c["held"].get<bool>()) << c["name"].get<std::string>();
+    }
 }
 
 TEST(Permissions, EffectiveKeysStayInsideTheTenantScope) {
@@ -94,9 +74,10 @@ TEST(Permissions, ScopeCatalogLeavesOutAdministratorAbilities) {
 TEST(Router, MatchesLiteralsBeforeParametersAndReportsMethods) {
     Router r;
     auto h = [](RequestContext&) { return Reply(); };
-    r.get("/saas/tenants/{id}", {}, h);
-    r.get("/saas/tenants/actions", {}, h);
-    r.post("/saas/tenants/{id}/delete", {}, h);
+    RouteRules open{.access = Access::Public};
+    r.get("/saas/tenants/{id}", open, h);
+    r.get("/saas/tenants/actions", open, h);
+    r.post("/saas/tenants/{id}/delete", open, h);
     auto m = r.match("GET", "/saas/tenants/actions");
     ASSERT_TRUE(m.route);
     EXPECT_EQ(m.route->pattern, "/saas/tenants/actions");
@@ -108,7 +89,23 @@ TEST(Router, MatchesLiteralsBeforeParametersAndReportsMethods) {
     EXPECT_EQ(m.allowedMethods, std::vector<std::string>{"POST"});
     EXPECT_FALSE(r.match("GET", "/saas//tenants").route);
     EXPECT_FALSE(r.match("GET", "/saas/tenants").route);
-    EXPECT_THROW(r.get("/saas/tenants/{other}", {}, h), std::logic_error);
+    EXPECT_THROW(r.get("/saas/tenants/{other}", open, h), std::logic_error);
+    EXPECT_EQ(r.match("HEAD", "/saas/tenants/actions").route->pattern, "/saas/tenants/actions");
+}
+
+// A route must say who may call it, in keys that exist: the mistakes fail when the routes are bound, at start.
+TEST(Router, RefusesRoutesWithoutOrWithUnknownPermissions) {
+    Router r([](std::string_view key) { return permissions::isKnownKey(key); });
+    auto h = [](RequestContext&) { return Reply(); };
+    EXPECT_THROW(r.get("/games", {.access = Access::Tenant}, h), std::logic_error);
+    EXPECT_THROW(r.get("/games", {.access = Access::Platform}, h), std::logic_error);
+    EXPECT_THROW(r.get("/games", {.access = Access::Tenant, .permission = "games.veiw"}, h), std::logic_error);
+    EXPECT_THROW(r.get("/games", {.access = Access::Tenant, .permission = Permission::anyOf({"games.view", "nope"})}, h),
+                 std::logic_error);
+    EXPECT_THROW(r.get("/open", {.access = Access::Public, .permission = "games.view"}, h), std::logic_error);
+    EXPECT_NO_THROW(r.get("/games", {.access = Access::Tenant, .permission = "games.view"}, h));
+    EXPECT_NO_THROW(r.get("/mine", {.access = Access::Tenant, .permission = Permission::everyone()}, h));
+    EXPECT_NO_THROW(r.get("/saas/defaults", {.access = Access::Platform, .permission = Permission::superAdmin()}, h));
 }
 
 class StaticLookup : public ::testing::Test {

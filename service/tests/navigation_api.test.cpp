@@ -103,7 +103,7 @@ std::vector<Row> rows() {
                      EXPECT_EQ(recentOf(s, "tenant_a_admin"), kNoPaths);
                  }});
     r.push_back(badPath("recent_path_missing", json::object(), "请提供页面路径"));
-    r.push_back(badPath("recent_path_not_text", {{"path", 5}}, "页面路径必须是文本"));
+    r.push_back(badPath("recent_path_not_text", {{"path", 5}}, "页面路径应为文本"));
     r.push_back(badPath("recent_path_empty", {{"path", ""}}, "请提供页面路径"));
     r.push_back(badPath("recent_path_relative", {{"path", "accounts"}}, "页面路径必须以 / 开头"));
     r.push_back(badPath("recent_path_other_site", {{"path", "//evil.example/x"}}, "页面路径必须以 / 开头"));
@@ -208,7 +208,7 @@ std::vector<Row> rows() {
     r.push_back({"views_name_of_20_chinese_characters", nullptr,
                  put("/navigation/account-views", "tenant_a_admin", {{"views", json::array({view("a1", repeat("号", 20))})}}),
                  200, "", nullptr});
-    r.push_back(badViews("views_missing_list", nullptr, "views", "请提供常用筛选列表"));
+    r.push_back(badViews("views_missing_list", nullptr, "views", "请填写常用筛选列表"));
     r.push_back(badViews("views_name_blank", json::array({view("a1", "   ")}), "views[0].name", "第 1 个常用筛选：请填写名称"));
     r.push_back(badViews("views_name_21_characters", json::array({view("a1", "好"), view("a2", repeat("号", 21))}),
                          "views[1].name", "第 2 个常用筛选：最多 20 个字"));
@@ -217,26 +217,26 @@ std::vector<Row> rows() {
     r.push_back(badViews("views_same_name_same_tab", json::array({view("a1", "高价"), view("a2", "高价")}), "views[1].name",
                          "第 2 个常用筛选：已有同名的常用筛选"));
     r.push_back(badViews("views_id_missing", json::array({{{"name", "甲"}, {"tab", "all"}, {"filters", json::object()}}}),
-                         "views[0].id", "第 1 个常用筛选：缺少编号"));
+                         "views[0].id", "第 1 个常用筛选：请选择编号"));
     r.push_back(badViews("views_tab_missing", json::array({{{"id", "a1"}, {"name", "甲"}, {"filters", json::object()}}}),
-                         "views[0].tab", "第 1 个常用筛选：缺少所属页签"));
+                         "views[0].tab", "第 1 个常用筛选：请填写所属页签"));
     r.push_back(badViews("views_filters_not_object", json::array({view("a1", "甲", "all", json::array({"x"}))}),
-                         "views[0].filters", "第 1 个常用筛选：筛选条件必须是对象"));
+                         "views[0].filters", "第 1 个常用筛选：筛选条件格式不正确"));
     r.push_back(badViews("views_filter_value_number", json::array({view("a1", "甲", "all", {{"minPrice", 500}})}),
-                         "views[0].filters.minPrice", "第 1 个常用筛选：筛选条件的值必须是文本"));
+                         "views[0].filters.minPrice", "第 1 个常用筛选：筛选条件的值应为文本"));
     r.push_back(badViews("views_filter_value_list", json::array({view("a1", "甲", "all", {{"statuses", {"待上架"}}})}),
-                         "views[0].filters.statuses", "第 1 个常用筛选：筛选条件的值必须是文本"));
+                         "views[0].filters.statuses", "第 1 个常用筛选：筛选条件的值应为文本"));
     r.push_back(badViews("views_columns_not_list",
                          [] { auto v = view("a1", "甲"); v["columns"] = "number"; return json::array({v}); }(),
-                         "views[0].columns", "第 1 个常用筛选：表头列必须是列表"));
-    r.push_back(badViews("views_not_object", json::array({"待上架"}), "views[0]", "第 1 个常用筛选：格式无效"));
+                         "views[0].columns", "第 1 个常用筛选：表头列应为列表"));
+    r.push_back(badViews("views_not_object", json::array({"待上架"}), "views[0]", "第 1 个常用筛选：常用筛选格式不正确"));
     r.push_back(badViews("views_more_than_100",
                          [] {
                              json v = json::array();
                              for (int i = 0; i < 101; ++i) v.push_back(view("v" + std::to_string(i), "筛选" + std::to_string(i)));
                              return v;
                          }(),
-                         "views", "常用筛选最多 100 个"));
+                         "views", "常用筛选列表最多 100 项"));
     r.push_back({"views_need_account_view",
                  [](TestService& s) {
                      addEmployee(s, s.tenantA, "stats_only", "统计员", {"statistics.view"});

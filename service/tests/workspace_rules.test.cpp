@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "navigation/recent_paths.h"
-#include "search/query_terms.h"
+#include "core/quick_search.h"
 
 namespace wb {
 namespace {
@@ -45,7 +45,7 @@ TEST(QueryTerms, SplitFoldAndDeduplicate) {
         {"É", "É", {"É"}},  // only ASCII letters fold, the same on both databases
     };
     for (const auto& c : cases) {
-        auto q = search::parseQuery(c.raw);
+        auto q = quick_search::parse(c.raw);
         EXPECT_EQ(q.text, c.text) << c.raw;
         EXPECT_EQ(q.terms, c.terms) << c.raw;
     }
@@ -70,7 +70,7 @@ TEST(QueryTerms, Snippet) {
         {"hit at the end keeps the end", longText, {"力度"}, 6, "…大收号力度。"},
         {"earliest of several terms", longText, {"回收", "入库"}, 4, "…共入库三…"},
     };
-    for (const auto& c : cases) EXPECT_EQ(search::snippet(c.text, c.terms, c.max), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(quick_search::snippet(c.text, c.terms, c.max), c.expected) << c.name;
 }
 
 }  // namespace

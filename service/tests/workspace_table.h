@@ -14,7 +14,6 @@
 #include "agents/agents.h"
 #include "auth/logins_repository.h"
 #include "notifications/notices.h"
-#include "storage/rows.h"
 #include "storage/storage.h"
 #include "support/test_service.h"
 #include "tools/crypto.h"
@@ -72,23 +71,7 @@ inline bool hasChinese(const std::string& s) {
     return false;
 }
 
-// Every row of the table, as text, in a stable order: compares whole contents, not just counts.
-inline std::string snapshot(TestService& s, const std::string& table) {
-    return s.app().storage().read([&](soci::session& sql) {
-        std::vector<std::string> lines;
-        soci::rowset<soci::row> rows = sql.prepare << "SELECT * FROM " + table;
-        for (auto& r : rows) {
-            std::string line;
-            for (std::size_t i = 0; i < r.size(); ++i)
-                line += (storage::isNull(r, i) ? std::string("<null>") : storage::textAt(r, i)) + "|";
-            lines.push_back(line);
-        }
-        std::sort(lines.begin(), lines.end());
-        std::string out;
-        for (auto& l : lines) out += l + "\n";
-        return out;
-    });
-}
+inline std::string snapshot(TestService& s, const std::string& table) { return s.snapshot(table); }
 
 inline const std::vector<std::string>& watchedTables() {
     static const std::vector<std::string> tables = {"recent_navigation", "account_views", "notices", "agents",

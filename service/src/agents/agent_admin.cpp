@@ -12,12 +12,12 @@
 
 namespace wb::agents {
 
+namespace {
+
 const char* const kSetAgentUsage =
     "set-agent 租户|platform --device 设备名 [--user 使用人] [--version 版本] [--seen-seconds-ago N]\n"
     "  记录该工作区的登录机；--seen-seconds-ago 超过 60 即为离线";
 const char* const kClearAgentUsage = "clear-agent 租户|platform\n  删除该工作区的登录机记录";
-
-namespace {
 
 std::string workspaceId(soci::session& sql, const std::string& ref) {
     if (ref == "platform") return "";
@@ -25,8 +25,6 @@ std::string workspaceId(soci::session& sql, const std::string& ref) {
     if (!tenant) throw std::invalid_argument("租户不存在：" + ref);
     return tenant->id;
 }
-
-}  // namespace
 
 nlohmann::json adminSetAgent(storage::Storage& storage, const std::vector<std::string>& args,
                              const std::map<std::string, std::string>& options) {
@@ -65,6 +63,16 @@ nlohmann::json adminClearAgent(storage::Storage& storage, const std::vector<std:
     if (args.size() != 2) throw std::invalid_argument(std::string("参数不正确，用法：") + kClearAgentUsage);
     bool removed = storage.write([&](soci::session& sql) { return remove(sql, workspaceId(sql, args[1])); });
     return {{"ok", true}, {"removed", removed}};
+}
+
+}  // namespace
+
+AdminVerb setAgentVerb() {
+    return {"set-agent", kSetAgentUsage, [](AdminCall& c) { return adminSetAgent(c.storage, c.args, c.options); }};
+}
+
+AdminVerb clearAgentVerb() {
+    return {"clear-agent", kClearAgentUsage, [](AdminCall& c) { return adminClearAgent(c.storage, c.args); }};
 }
 
 }  // namespace wb::agents

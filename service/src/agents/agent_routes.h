@@ -1,8 +1,8 @@
 // Login-machine status for the header of both workspaces.
 #pragma once
 
-#include "core/router.h"
+#include "core/feature.h"
 
-namespace wb {
-void bindAgentRoutes(Router& router);
+namespace wb::agents {
+Feature feature();
 }

@@ -7,14 +7,14 @@
 #include <ostream>
 #include <system_error>
 
-#include "app/identity_cache.h"
+#include "app/features.h"
 #include "app/request_log.h"
-#include "app/routes.h"
-#include "app/services.h"
 #include "auth/identity.h"
+#include "auth/identity_cache.h"
 #include "auth/logins_repository.h"
 #include "core/context.h"
 #include "core/router.h"
+#include "platform/permissions.h"
 #include "platform/settings_repository.h"
 #include "storage/migrations.h"
 #include "storage/storage.h"
@@ -29,8 +29,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kApiBase = "/api/v1";
-constexpr std::size_t kApiBodyLimit = 256 * 1024;
 constexpr int kMaxJsonDepth = 64;
+// What an unknown path or a request that will only be refused may carry before it is turned away.
+constexpr std::size_t kRefusedBodyLimit = 16 * 1024;
 
 http::Response jsonResponse(int status, const nlohmann::json& body, const std::string& requestId) {
     http::Response r;
@@ -105,6 +106,9 @@ bool ensureSuperAdmin(storage::Storage& storage, const tools::PasswordHasher& pa
         });
     } catch (const ApiError&) {
         return false;  // another process created it at the same moment
+    } catch (const std::exception& e) {
+        if (storage::isUniqueViolation(e)) return false;
+        throw;
     }
     if (created && announce) {
         *announce << "超级管理员初始账号：admin 初始密码：" << password << std::endl;
@@ -123,11 +127,15 @@ struct App::Impl {
           rateLimiter(config.rateLimit),
           idempotency(storage, config.idempotency),
           identityCache(config.identityCacheTtl),
-          services{storage, passwords, keys, config.sessions, rateLimiter, identityCache},
+          services{storage, passwords, config.sessions, rateLimiter, identityCache},
+          router([](std::string_view key) { return permissions::isKnownKey(key); }),
           web(config.webRoot) {
         storage.write([](soci::session& sql) { settings::seedDefaults(sql); });
         ensureSuperAdmin(storage, passwords, config.announce);
-        bindAllRoutes(router);
+        bindOwnRoutes();
+        for (auto& f : features(services)) f.routes(router);
+        for (auto& f : config.extraFeatures)
+            if (f.routes) f.routes(router);
         if (config.startBackgroundWork)
             log = std::make_unique<RequestLog>(storage, [this] { housekeeping(); });
     }
@@ -138,6 +146,12 @@ struct App::Impl {
         return true;
     }
 
+    // The one route that belongs to the pipeline itself: the key that encrypted bodies are made with.
+    void bindOwnRoutes() {
+        router.get("/common/jwe/public_keys", {.access = Access::Public},
+                   [this](RequestContext&) { return Reply(keys.publicKeySet()); });
+    }
+
     void housekeeping() {
         keys.prune();
         idempotency.prune();
@@ -145,8 +159,19 @@ struct App::Impl {
     }
 
     http::Response handle(http::Request& request);
+    Dispatch dispatch(const http::Request& head) const;
+
+    // The steps of one API request, in the order they run.
+    // Nothing when the path exists under other methods only (early then holds the 405).
+    const Route* route(RequestContext& ctx, std::string_view apiPath, http::Response& early);
+    void checkOrigin(const RequestContext& ctx) const;
+    void authenticate(RequestContext& ctx, const RouteRules& rules);
+    void readBody(RequestContext& ctx, const RouteRules& rules);
+    std::optional<http::Response> claimIdempotency(RequestContext& ctx, std::string& scope, std::string& key);
+    http::Response respond(RequestContext& ctx, Reply reply);
     http::Response handleApi(http::Request& request, const std::string& requestId, std::string_view apiPath,
                              RequestLogEntry& entry);
+
     void loadPrincipal(RequestContext& ctx);
     bool originAllowed(const http::Request& request) const;
 
@@ -160,9 +185,9 @@ struct App::Impl {
     Idempotency idempotency;
     IdentityCache identityCache;
     SessionCache sessionCache;
-    Services services;
-    web::StaticFiles web;
+    AppServices services;
     Router router;
+    web::StaticFiles web;
     std::unique_ptr<RequestLog> log;
 };
 
@@ -218,24 +243,44 @@ void App::Impl::loadPrincipal(RequestContext& ctx) {
     }
 }
 
+bool isApiPath(std::string_view path) {
+    return path == kApiBase || (path.size() > kApiBase.size() && path.substr(0, kApiBase.size()) == kApiBase &&
+                                path[kApiBase.size()] == '/');
+}
+
+Dispatch App::Impl::dispatch(const http::Request& head) const {
+    std::string_view path = head.path;
+    if (!isApiPath(path)) return {Lane::Interactive, 0, true};
+    auto apiPath = path.substr(kApiBase.size());
+    auto match = router.match(head.method, apiPath.empty() ? "/" : apiPath);
+    if (!match.route) return {Lane::Public, kRefusedBodyLimit, false};
+    const auto& rules = match.route->rules;
+    std::size_t limit = rules.body == BodyKind::None ? kRefusedBodyLimit : rules.bodyLimit;
+    // Without a session cookie a request can only be a public call or a 401; either way it waits with the
+    // strangers, never in front of signed-in users.
+    bool signedIn = !sessions::tokenFromCookieHeader(head.header("Cookie")).empty();
+    bool open = rules.access == Access::Public || rules.access == Access::Optional;
+    if (!signedIn && !open) return {Lane::Public, kRefusedBodyLimit, false};
+    if (!signedIn) return {Lane::Public, limit, false};
+    return {rules.lane, limit, false};
+}
+
 http::Response App::Impl::handle(http::Request& request) {
     auto started = std::chrono::steady_clock::now();
     std::string requestId = tools::requestId();
     std::string_view path = request.path;
     http::Response response;
     RequestLogEntry entry;
-    bool isApi = path == kApiBase || (path.size() > kApiBase.size() && path.substr(0, kApiBase.size()) == kApiBase &&
-                                      path[kApiBase.size()] == '/');
-    if (isApi) {
+    if (isApiPath(path)) {
         response = handleApi(request, requestId, path.substr(kApiBase.size()), entry);
     } else if (request.method != "GET" && request.method != "HEAD") {
-        response = errorResponse(ApiError(405, "METHOD_NOT_ALLOWED", "不支持该请求方法"), requestId);
+        response = errorResponse(ApiError(codes::methodNotAllowed), requestId);
         response.setHeader("Allow", "GET, HEAD");
     } else if (auto file = web.serve(request)) {
         response = std::move(*file);
         return response;  // static files are not part of the request log
     } else {
-        response = errorResponse(ApiError(404, "NOT_FOUND", "页面文件不存在，请先构建客户端"), requestId);
+        response = errorResponse(ApiError(codes::noSuchEndpoint, "页面文件不存在，请先构建客户端"), requestId);
     }
     if (log) {
         entry.requestId = requestId;
@@ -250,142 +295,169 @@ http::Response App::Impl::handle(http::Request& request) {
     return response;
 }
 
+const Route* App::Impl::route(RequestContext& ctx, std::string_view apiPath, http::Response& early) {
+    auto match = router.match(ctx.request.method, apiPath.empty() ? "/" : apiPath);
+    if (!match.route) {
+        if (!match.allowedMethods.empty()) {
+            early = errorResponse(ApiError(codes::methodNotAllowed), ctx.requestId);
+            std::string allow;
+            for (auto& m : match.allowedMethods) allow += (allow.empty() ? "" : ", ") + m;
+            early.setHeader("Allow", allow);
+            return nullptr;
+        }
+        throw ApiError(codes::noSuchEndpoint);
+    }
+    ctx.params = std::move(match.params);
+    ctx.route = match.route;
+    return match.route;
+}
+
+void App::Impl::checkOrigin(const RequestContext& ctx) const {
+    bool unsafe = ctx.request.method != "GET" && ctx.request.method != "HEAD";
+    if (unsafe && !originAllowed(ctx.request)) throw ApiError(codes::originForbidden);
+}
+
+void App::Impl::authenticate(RequestContext& ctx, const RouteRules& rules) {
+    if (rules.access == Access::Public) return;
+    loadPrincipal(ctx);
+    if (rules.access == Access::Optional) return;
+    if (!ctx.principal) throw ApiError(codes::unauthenticated);
+    const auto& who = *ctx.principal;
+    if (rules.access != Access::Session && !who.workspaceValid) throw ApiError(codes::workspaceEnded);
+    if (rules.access == Access::Platform && who.workspace != "platform")
+        throw ApiError(codes::forbidden, "该功能仅在平台后台可用");
+    if (rules.access == Access::Tenant && who.workspace != "tenant")
+        throw ApiError(codes::forbidden, "该功能仅在租户工作台可用");
+    if (who.mustChangeCredentials && !rules.allowedBeforeCredentialChange) throw ApiError(codes::mustChangeCredentials);
+    if (rules.permission.declared() && !rules.permission.allows(who)) throw ApiError(codes::forbidden);
+}
+
+void App::Impl::readBody(RequestContext& ctx, const RouteRules& rules) {
+    if (rules.body == BodyKind::None) return;
+    const auto& request = ctx.request;
+    if (request.body.size() > rules.bodyLimit) throw ApiError(codes::payloadTooLarge);
+    auto type = mediaType(request.header("Content-Type"));
+    std::string plaintext;
+    if (type == "application/jose") {
+        plaintext = keys.open(std::string(tools::trim(request.body)));
+        ctx.bodyWasEncrypted = true;
+    } else if (rules.body == BodyKind::Encrypted) {
+        throw ApiError(codes::encryptionRequired);
+    } else if (type == "application/json" || (type.empty() && request.body.empty())) {
+        plaintext = request.body;
+    } else {
+        throw ApiError(codes::unsupportedMediaType);
+    }
+    if (plaintext.find_first_not_of(" \t\r\n") == std::string::npos) {
+        ctx.body = nlohmann::json::object();
+    } else {
+        if (!nestingWithin(plaintext, kMaxJsonDepth)) throw ApiError(codes::invalidJson, "请求内容嵌套过深");
+        ctx.body = nlohmann::json::parse(plaintext, nullptr, false);
+        if (ctx.body.is_discarded()) throw ApiError(codes::invalidJson);
+    }
+    ctx.bodyPlaintext = std::move(plaintext);
+}
+
+std::optional<http::Response> App::Impl::claimIdempotency(RequestContext& ctx, std::string& scope, std::string& claimed) {
+    const auto& request = ctx.request;
+    auto key = request.header("Idempotency-Key");
+    bool unsafe = request.method != "GET" && request.method != "HEAD";
+    if (key.empty() || !unsafe || !ctx.principal) return std::nullopt;
+    if (!Idempotency::validKey(key)) throw ApiError(codes::invalid, "幂等键格式无效", "Idempotency-Key");
+    // Per login, not per workspace: the request being repeated may itself have switched the workspace.
+    scope = ctx.principal->loginId;
+    auto fingerprint = tools::sha256Hex(request.method + "\n" + request.path + "\n" + ctx.bodyPlaintext);
+    auto begun = idempotency.begin(scope, key, request.method, request.path, fingerprint);
+    switch (begun.outcome) {
+        case Idempotency::Outcome::Replay: {
+            http::Response r;
+            r.status = begun.stored->status;
+            r.body = begun.stored->body;
+            if (r.status != 204) r.setHeader("Content-Type", "application/json; charset=utf-8");
+            r.setHeader("Cache-Control", "no-store");
+            r.setHeader("X-Request-Id", ctx.requestId);
+            r.setHeader("Idempotency-Replayed", "true");
+            return r;
+        }
+        case Idempotency::Outcome::KeyReused: throw ApiError(codes::idempotencyKeyReused);
+        case Idempotency::Outcome::InProgress: throw ApiError(codes::idempotencyInProgress);
+        case Idempotency::Outcome::Proceed: break;
+    }
+    claimed = key;
+    // A change that answers from inside its transaction stores the answer there too.
+    ctx.storeAnswer = [this, scope, key](soci::session& sql, Reply& reply) {
+        if (reply.empty || reply.status == 204) {
+            idempotency.completeIn(sql, scope, key, 204, "");
+        } else {
+            if (reply.serialised.empty()) reply.serialised = reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            idempotency.completeIn(sql, scope, key, reply.status, reply.serialised);
+        }
+        return true;
+    };
+    return std::nullopt;
+}
+
+http::Response App::Impl::respond(RequestContext& ctx, Reply reply) {
+    http::Response r;
+    if (reply.empty || reply.status == 204) {
+        r.status = 204;
+        r.setHeader("Cache-Control", "no-store");
+        r.setHeader("X-Request-Id", ctx.requestId);
+    } else if (!reply.serialised.empty()) {
+        r.status = reply.status;
+        r.body = std::move(reply.serialised);
+        r.setHeader("Content-Type", "application/json; charset=utf-8");
+        r.setHeader("Cache-Control", "no-store");
+        r.setHeader("X-Request-Id", ctx.requestId);
+    } else {
+        r = jsonResponse(reply.status, reply.body, ctx.requestId);
+    }
+    for (auto& [k, v] : ctx.responseHeaders) r.headers.emplace_back(k, v);
+    r.delay = ctx.answerDelay;
+    return r;
+}
+
 http::Response App::Impl::handleApi(http::Request& request, const std::string& requestId, std::string_view apiPath,
                                     RequestLogEntry& entry) {
-    RequestContext ctx(request, requestId, services);
+    RequestContext ctx(request, requestId, storage);
     std::string idemScope, idemKey;
+    auto forget = [&] {
+        if (idemKey.empty() || ctx.answerStored) return;
+        try {
+            idempotency.abandon(idemScope, idemKey);
+        } catch (...) {
+        }
+    };
     try {
-        auto match = router.match(request.method, apiPath.empty() ? "/" : apiPath);
-        if (!match.route) {
-            if (!match.allowedMethods.empty()) {
-                auto r = errorResponse(ApiError(405, "METHOD_NOT_ALLOWED", "不支持该请求方法"), requestId);
-                std::string allow;
-                for (auto& m : match.allowedMethods) allow += (allow.empty() ? "" : ", ") + m;
-                r.setHeader("Allow", allow);
-                return r;
-            }
-            throw ApiError(404, "NOT_FOUND", "接口不存在");
-        }
-        const Route& route = *match.route;
-        const RouteSpec& spec = route.spec;
-        ctx.params = std::move(match.params);
-
-        bool unsafe = request.method != "GET" && request.method != "HEAD";
-        if (unsafe && !originAllowed(request)) throw ApiError(403, "ORIGIN_FORBIDDEN", "请求来源不受信任，已拒绝");
-
-        if (spec.access == Access::Optional) loadPrincipal(ctx);
-        if (spec.access != Access::Public && spec.access != Access::Optional) {
-            loadPrincipal(ctx);
-            if (!ctx.principal) throw errors::unauthenticated();
-            entry.loginId = ctx.principal->loginId;
-            entry.tenantId = ctx.principal->tenantId;
-            if (spec.access != Access::Session && !ctx.principal->workspaceValid) throw errors::workspaceEnded();
-            if (spec.access == Access::Platform && ctx.principal->workspace != "platform")
-                throw errors::forbidden("该功能仅在平台后台可用");
-            if (spec.access == Access::Tenant && ctx.principal->workspace != "tenant")
-                throw errors::forbidden("该功能仅在租户工作台可用");
-            if (ctx.principal->mustChangeCredentials && !spec.allowedBeforeCredentialChange)
-                throw ApiError(403, "MUST_CHANGE_CREDENTIALS", "请先设置新的登录账号和密码");
-            if (!spec.permission.empty() && !ctx.principal->holds(spec.permission)) throw errors::forbidden();
-        }
-
-        if (spec.body != BodyKind::None) {
-            if (request.body.size() > kApiBodyLimit) throw ApiError(413, "PAYLOAD_TOO_LARGE", "请求内容过大");
-            auto type = mediaType(request.header("Content-Type"));
-            std::string plaintext;
-            if (type == "application/jose") {
-                plaintext = keys.open(std::string(tools::trim(request.body)));
-                ctx.bodyWasEncrypted = true;
-            } else if (spec.body == BodyKind::Encrypted) {
-                throw ApiError(415, "ENCRYPTION_REQUIRED", "该请求必须加密发送，请刷新页面后重试");
-            } else if (type == "application/json" || (type.empty() && request.body.empty())) {
-                plaintext = request.body;
-            } else {
-                throw ApiError(415, "UNSUPPORTED_MEDIA_TYPE", "请求内容类型必须为 application/json");
-            }
-            if (plaintext.find_first_not_of(" \t\r\n") == std::string::npos) {
-                ctx.body = nlohmann::json::object();
-            } else {
-                if (!nestingWithin(plaintext, kMaxJsonDepth)) throw ApiError(400, "INVALID_JSON", "请求内容嵌套过深");
-                ctx.body = nlohmann::json::parse(plaintext, nullptr, false);
-                if (ctx.body.is_discarded()) throw ApiError(400, "INVALID_JSON", "请求内容不是有效的 JSON");
-            }
-            ctx.bodyPlaintext = std::move(plaintext);
-        }
-
-        auto key = request.header("Idempotency-Key");
-        if (!key.empty() && unsafe && ctx.principal) {
-            if (!Idempotency::validKey(key)) throw errors::validation("Idempotency-Key", "幂等键格式无效");
-            // Per login, not per workspace: the request being repeated may itself have switched the workspace.
-            idemScope = ctx.principal->loginId;
-            auto fingerprint = tools::sha256Hex(request.method + "\n" + request.path + "\n" + ctx.bodyPlaintext);
-            auto begun = idempotency.begin(idemScope, key, request.method, request.path, fingerprint);
-            switch (begun.outcome) {
-                case Idempotency::Outcome::Replay: {
-                    http::Response r;
-                    r.status = begun.stored->status;
-                    r.body = begun.stored->body;
-                    if (r.status != 204) r.setHeader("Content-Type", "application/json; charset=utf-8");
-                    r.setHeader("Cache-Control", "no-store");
-                    r.setHeader("X-Request-Id", requestId);
-                    r.setHeader("Idempotency-Replayed", "true");
-                    return r;
-                }
-                case Idempotency::Outcome::KeyReused:
-                    throw errors::conflict("IDEMPOTENCY_KEY_REUSED", "该幂等键已用于内容不同的请求");
-                case Idempotency::Outcome::InProgress:
-                    throw errors::conflict("IDEMPOTENCY_IN_PROGRESS", "相同的请求正在处理中，请稍后查看结果");
-                case Idempotency::Outcome::Proceed: idemKey = key; break;
-            }
-        }
-
-        Reply reply = route.handler(ctx);
-        http::Response r;
-        if (reply.empty || reply.status == 204) {
-            r.status = 204;
-            r.setHeader("Cache-Control", "no-store");
-            r.setHeader("X-Request-Id", requestId);
-        } else if (!reply.serialised.empty()) {
-            r.status = reply.status;
-            r.body = std::move(reply.serialised);
-            r.setHeader("Content-Type", "application/json; charset=utf-8");
-            r.setHeader("Cache-Control", "no-store");
-            r.setHeader("X-Request-Id", requestId);
-        } else {
-            r = jsonResponse(reply.status, reply.body, requestId);
-        }
-        for (auto& [k, v] : ctx.responseHeaders) r.headers.emplace_back(k, v);
-        r.delay = ctx.answerDelay;
-        if (!idemKey.empty()) {
-            if (r.status >= 200 && r.status < 300) idempotency.complete(idemScope, idemKey, r.status, r.body);
-            else idempotency.abandon(idemScope, idemKey);
-        }
+        http::Response early;
+        const Route* matched = route(ctx, apiPath, early);
+        if (!matched) return early;
+        const auto& rules = matched->rules;
+        checkOrigin(ctx);
+        authenticate(ctx, rules);
         if (ctx.principal) {
             entry.loginId = ctx.principal->loginId;
             entry.tenantId = ctx.principal->tenantId;
         }
+        readBody(ctx, rules);
+        if (auto replay = claimIdempotency(ctx, idemScope, idemKey)) return std::move(*replay);
+        auto r = respond(ctx, matched->handler(ctx));
+        if (!idemKey.empty() && !ctx.answerStored) {
+            if (r.status >= 200 && r.status < 300) idempotency.complete(idemScope, idemKey, r.status, r.body);
+            else idempotency.abandon(idemScope, idemKey);
+        }
         return r;
     } catch (const ApiError& e) {
-        if (!idemKey.empty()) {
-            try {
-                idempotency.abandon(idemScope, idemKey);
-            } catch (...) {
-            }
-        }
+        forget();
         auto r = errorResponse(e, requestId);
         for (auto& [k, v] : ctx.responseHeaders)
             if (k == "Set-Cookie" || k == "Retry-After") r.headers.emplace_back(k, v);
         r.delay = ctx.answerDelay;
         return r;
     } catch (const std::exception& e) {
-        if (!idemKey.empty()) {
-            try {
-                idempotency.abandon(idemScope, idemKey);
-            } catch (...) {
-            }
-        }
+        forget();
         spdlog::error("请求 {} {} 失败（{}）：{}", request.method, request.path, requestId, e.what());
-        return errorResponse(errors::internal(), requestId);
+        return errorResponse(ApiError(codes::internal), requestId);
     }
 }
 
@@ -399,13 +471,16 @@ App::App(AppConfig config) {
 App::~App() = default;
 
 http::Response App::handle(http::Request& request) { return impl_->handle(request); }
+Dispatch App::dispatch(const http::Request& head) const { return impl_->dispatch(head); }
+const Router& App::router() const { return impl_->router; }
 
 http::Response App::refuse(int status) {
     std::string requestId = tools::requestId();
     switch (status) {
-        case 413: return errorResponse(ApiError(413, "PAYLOAD_TOO_LARGE", "请求内容过大"), requestId);
-        case 400: return errorResponse(ApiError(400, "BAD_REQUEST", "请求格式无效"), requestId);
-        default: return errorResponse(errors::internal(), requestId);
+        case 413: return errorResponse(ApiError(codes::payloadTooLarge), requestId);
+        case 400: return errorResponse(ApiError(codes::badRequest), requestId);
+        case 503: return errorResponse(ApiError(codes::unavailable, "服务繁忙，请稍后重试"), requestId);
+        default: return errorResponse(ApiError(codes::internal), requestId);
     }
 }
 

@@ -12,7 +12,9 @@
 #include "app/key_store.h"
 #include "auth/rate_limiter.h"
 #include "auth/sessions.h"
+#include "core/feature.h"
 #include "core/http.h"
+#include "core/router.h"
 #include "tools/password.h"
 
 namespace wb {
@@ -34,6 +36,15 @@ struct AppConfig {
     // Where the one-time initial credentials line goes (standard output in the real service).
     std::ostream* announce = nullptr;
     bool startBackgroundWork = true;  // request log writer and housekeeping thread
+    // Features beyond the service's own, bound after them (tests add deliberately slow or broken routes).
+    std::vector<Feature> extraFeatures;
+};
+
+// How the transport should run a request, decided from its head before the body is read.
+struct Dispatch {
+    Lane lane = Lane::Public;
+    std::size_t bodyLimit = 0;  // the largest body this request may carry
+    bool inlineOnNetworkThread = false;  // static files: answered where they are read
 };
 
 class App {
@@ -42,6 +53,9 @@ public:
     ~App();
 
     http::Response handle(http::Request& request);
+    // For a request whose head (method, target, headers) has been read: where to run it and how much body to
+    // accept. Requests without a session cookie run on the public lane, whatever their route.
+    Dispatch dispatch(const http::Request& head) const;
     // The answer for a request the transport could not take (413, 400, 500).
     http::Response refuse(int status);
 
@@ -50,6 +64,7 @@ public:
     storage::Storage& storage();
     KeyStore& keys();
     const AppConfig& config() const;
+    const Router& router() const;
 
 private:
     struct Impl;

@@ -2,11 +2,17 @@
 
 #include <soci/soci.h>
 
-#include "storage/rows.h"
+#include "storage/sql.h"
 #include "storage/storage.h"
 #include "tools/crypto.h"
 
 namespace wb {
+
+namespace {
+storage::Sql keyed(const std::string& scope, const std::string& key) {
+    return storage::Sql("scope = ").bind(scope).text(" AND idem_key = ").bind(key);
+}
+}  // namespace
 
 bool Idempotency::validKey(const std::string& key) {
     if (key.empty() || key.size() > 200) return false;
@@ -29,62 +35,66 @@ Idempotency::Begin Idempotency::begin(const std::string& scope, const std::strin
 Idempotency::Begin Idempotency::beginOnce(const std::string& scope, const std::string& key, const std::string& method,
                                           const std::string& path, const std::string& fingerprint) {
     return storage_.write([&](soci::session& sql) -> Begin {
-        long long now = tools::nowMillis();
-        soci::rowset<soci::row> rows =
-            (sql.prepare << "SELECT state, method, path, fingerprint, status, response, created_at, expires_at "
-                            "FROM idempotency_records WHERE scope = :s AND idem_key = :k",
-             soci::use(scope), soci::use(key));
-        bool exists = false;
-        for (auto& r : rows) {
-            exists = true;
-            auto state = storage::textAt(r, 0);
-            bool same = storage::textAt(r, 1) == method && storage::textAt(r, 2) == path &&
-                        storage::textAt(r, 3) == fingerprint;
-            auto created = storage::intAt(r, 6), expires = storage::intAt(r, 7);
-            if (expires <= now) break;  // expired: start afresh below
-            if (state == "done") {
-                if (!same) return {Outcome::KeyReused, std::nullopt};
-                return {Outcome::Replay,
-                        Stored{static_cast<int>(storage::intAt(r, 4)), storage::textAt(r, 5)}};
+        auto now = tools::nowMillis();
+        struct Record {
+            std::string state;
+            bool same;
+            Stored stored;
+            std::int64_t created, expires;
+        };
+        auto record = storage::one(
+            sql,
+            storage::Sql("SELECT state, method, path, fingerprint, status, response, created_at, expires_at "
+                         "FROM idempotency_records WHERE ").append(keyed(scope, key)),
+            [&](const storage::Row& r) {
+                return Record{r.text("state"),
+                              r.text("method") == method && r.text("path") == path && r.text("fingerprint") == fingerprint,
+                              {static_cast<int>(r.integer("status")), r.text("response")},
+                              r.integer("created_at"),
+                              r.integer("expires_at")};
+            });
+        // An expired record starts afresh; an abandoned one (its request cut off) is taken over.
+        if (record && record->expires > now) {
+            if (record->state == "done") {
+                if (!record->same) return {Outcome::KeyReused, std::nullopt};
+                return {Outcome::Replay, record->stored};
             }
-            if (created + policy_.abandonAfter.count() > now) return {Outcome::InProgress, std::nullopt};
-            break;  // abandoned: take it over
+            if (record->created + policy_.abandonAfter.count() > now) return {Outcome::InProgress, std::nullopt};
         }
-        long long expires = now + policy_.keep.count();
-        if (exists) {
-            sql << "UPDATE idempotency_records SET state = 'pending', method = :m, path = :p, fingerprint = :f, "
-                   "status = 0, response = '', created_at = :c, expires_at = :e WHERE scope = :s AND idem_key = :k",
-                soci::use(method), soci::use(path), soci::use(fingerprint), soci::use(now), soci::use(expires),
-                soci::use(scope), soci::use(key);
+        std::int64_t expires = now + policy_.keep.count();
+        if (record) {
+            storage::update(sql, "idempotency_records",
+                            {{"state", "pending"}, {"method", method}, {"path", path}, {"fingerprint", fingerprint},
+                             {"status", 0}, {"response", ""}, {"created_at", now}, {"expires_at", expires}},
+                            keyed(scope, key));
         } else {
-            sql << "INSERT INTO idempotency_records (scope, idem_key, method, path, fingerprint, state, created_at, "
-                   "expires_at) VALUES (:s, :k, :m, :p, :f, 'pending', :c, :e)",
-                soci::use(scope), soci::use(key), soci::use(method), soci::use(path), soci::use(fingerprint),
-                soci::use(now), soci::use(expires);
+            storage::insert(sql, "idempotency_records",
+                            {{"scope", scope}, {"idem_key", key}, {"method", method}, {"path", path},
+                             {"fingerprint", fingerprint}, {"state", "pending"}, {"created_at", now}, {"expires_at", expires}});
         }
         return {Outcome::Proceed, std::nullopt};
     });
 }
 
 void Idempotency::complete(const std::string& scope, const std::string& key, int status, const std::string& body) {
-    storage_.write([&](soci::session& sql) {
-        sql << "UPDATE idempotency_records SET state = 'done', status = :st, response = :b "
-               "WHERE scope = :s AND idem_key = :k",
-            soci::use(status), soci::use(body), soci::use(scope), soci::use(key);
-    });
+    storage_.write([&](soci::session& sql) { completeIn(sql, scope, key, status, body); });
+}
+
+void Idempotency::completeIn(soci::session& sql, const std::string& scope, const std::string& key, int status,
+                             const std::string& body) {
+    storage::update(sql, "idempotency_records", {{"state", "done"}, {"status", status}, {"response", body}},
+                    keyed(scope, key));
 }
 
 void Idempotency::abandon(const std::string& scope, const std::string& key) {
     storage_.write([&](soci::session& sql) {
-        sql << "DELETE FROM idempotency_records WHERE scope = :s AND idem_key = :k AND state = 'pending'",
-            soci::use(scope), soci::use(key);
+        storage::exec(sql, storage::Sql("DELETE FROM idempotency_records WHERE ").append(keyed(scope, key)).text(" AND state = 'pending'"));
     });
 }
 
 void Idempotency::prune() {
-    long long now = tools::nowMillis();
     storage_.write([&](soci::session& sql) {
-        sql << "DELETE FROM idempotency_records WHERE expires_at < :t", soci::use(now);
+        storage::exec(sql, storage::Sql("DELETE FROM idempotency_records WHERE expires_at < ").bind(tools::nowMillis()));
     });
 }
 

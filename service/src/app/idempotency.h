@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+namespace soci {
+class session;
+}
 namespace wb::storage {
 class Storage;
 }
@@ -36,6 +39,9 @@ public:
     Begin begin(const std::string& scope, const std::string& key, const std::string& method, const std::string& path,
                 const std::string& fingerprint);
     void complete(const std::string& scope, const std::string& key, int status, const std::string& body);
+    // The same inside the caller's transaction (the change that produced the answer).
+    void completeIn(soci::session& sql, const std::string& scope, const std::string& key, int status,
+                    const std::string& body);
     void abandon(const std::string& scope, const std::string& key);
     void prune();
 

@@ -17,7 +17,7 @@ namespace wb {
 
 namespace {
 ApiError jweInvalid(std::string message = "加密请求无法解密，请刷新页面后重试") {
-    return ApiError(400, "JWE_INVALID", std::move(message));
+    return ApiError(codes::jweInvalid, std::move(message));
 }
 constexpr const char* kSealContext = "jwe-private-key";
 }  // namespace

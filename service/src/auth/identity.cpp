@@ -185,9 +185,7 @@ int usableWorkspaceCount(soci::session& sql, const Login& login) {
     auto platform = platformStanding(sql, login, memberships);
     int count = 1;
     if (platform.permissions.count("platform.tenant.enter")) {
-        int enabled = 0;
-        sql << "SELECT COUNT(*) FROM tenants WHERE deleted_at IS NULL AND enabled = 1", soci::into(enabled);
-        return count + enabled;
+        return count + static_cast<int>(repo::countEnabledTenants(sql));
     }
     for (auto& m : memberships) {
         if (m.tenantId.empty()) continue;

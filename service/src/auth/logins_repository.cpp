@@ -4,41 +4,32 @@
 #include <soci/soci.h>
 
 #include "core/errors.h"
-#include "storage/rows.h"
+#include "storage/sql.h"
 #include "storage/storage.h"
 #include "tools/crypto.h"
 
 namespace wb::repo {
 
-using storage::boolAt;
-using storage::intAt;
-using storage::isNull;
-using storage::textAt;
+using storage::Row;
+using storage::Sql;
 
 namespace {
 
 const char* kLoginColumns =
     "id, username, password_hash, display_name, avatar, kind, tenant_id, enabled, must_change_credentials";
 
-Login loginFrom(const soci::row& r) {
+Login loginFrom(const Row& r) {
     Login l;
-    l.id = textAt(r, 0);
-    l.username = textAt(r, 1);
-    l.passwordHash = textAt(r, 2);
-    l.displayName = textAt(r, 3);
-    l.avatar = textAt(r, 4);
-    l.kind = textAt(r, 5);
-    l.tenantId = textAt(r, 6);
-    l.enabled = boolAt(r, 7);
-    l.mustChangeCredentials = boolAt(r, 8);
+    l.id = r.text("id");
+    l.username = r.text("username");
+    l.passwordHash = r.text("password_hash");
+    l.displayName = r.text("display_name");
+    l.avatar = r.text("avatar");
+    l.kind = r.text("kind");
+    l.tenantId = r.text("tenant_id");
+    l.enabled = r.flag("enabled");
+    l.mustChangeCredentials = r.flag("must_change_credentials");
     return l;
-}
-
-std::optional<Login> oneLogin(soci::session& sql, const std::string& where, const std::string& value) {
-    soci::rowset<soci::row> rows = (sql.prepare << "SELECT " << kLoginColumns << " FROM logins WHERE " << where,
-                                    soci::use(value));
-    for (auto& r : rows) return loginFrom(r);
-    return std::nullopt;
 }
 
 std::set<std::string> keySet(const std::string& json) {
@@ -54,81 +45,91 @@ std::string keyJson(const std::set<std::string>& keys) { return nlohmann::json(k
 
 const char* kTenantColumns = "id, name, code, enabled, permissions";
 
-Tenant tenantFrom(const soci::row& r) {
+Tenant tenantFrom(const Row& r) {
     Tenant t;
-    t.id = textAt(r, 0);
-    t.name = textAt(r, 1);
-    t.code = textAt(r, 2);
-    t.enabled = boolAt(r, 3);
-    if (!isNull(r, 4)) t.permissions = keySet(textAt(r, 4));
+    t.id = r.text("id");
+    t.name = r.text("name");
+    t.code = r.text("code");
+    t.enabled = r.flag("enabled");
+    if (auto p = r.optionalText("permissions")) t.permissions = keySet(*p);
     return t;
+}
+
+std::optional<Login> oneLogin(soci::session& sql, const char* column, const std::string& value) {
+    return storage::one(sql, Sql("SELECT ").text(kLoginColumns).text(" FROM logins WHERE ").text(column).text(" = ").bind(value),
+                        loginFrom);
+}
+
+std::optional<Tenant> oneTenant(soci::session& sql, const char* column, const std::string& value) {
+    return storage::one(sql,
+                        Sql("SELECT ").text(kTenantColumns).text(" FROM tenants WHERE ").text(column).text(" = ").bind(value)
+                            .text(" AND deleted_at IS NULL"),
+                        tenantFrom);
+}
+
+// User names are unique across the platform.
+template <class F>
+void refusingTakenNames(F&& f) {
+    try {
+        f();
+    } catch (const ApiError&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (storage::isUniqueViolation(e)) throw ApiError(codes::usernameTaken);
+        throw;
+    }
 }
 
 }  // namespace
 
 std::optional<Login> findLoginByUsername(soci::session& sql, const std::string& username) {
-    return oneLogin(sql, "username = :v", username);
+    return oneLogin(sql, "username", username);
 }
 
-std::optional<Login> findLoginById(soci::session& sql, const std::string& id) { return oneLogin(sql, "id = :v", id); }
+std::optional<Login> findLoginById(soci::session& sql, const std::string& id) { return oneLogin(sql, "id", id); }
 
 void insertLogin(soci::session& sql, const Login& l) {
-    long long now = tools::nowMillis();
-    int enabled = l.enabled, mustChange = l.mustChangeCredentials;
-    soci::indicator tenantInd = l.tenantId.empty() ? soci::i_null : soci::i_ok;
-    try {
-        sql << "INSERT INTO logins (id, username, password_hash, display_name, avatar, kind, tenant_id, enabled, "
-               "must_change_credentials, created_at, updated_at) VALUES (:id, :u, :h, :d, :a, :k, :t, :e, :m, :c, :c2)",
-            soci::use(l.id), soci::use(l.username), soci::use(l.passwordHash), soci::use(l.displayName),
-            soci::use(l.avatar), soci::use(l.kind), soci::use(l.tenantId, tenantInd), soci::use(enabled),
-            soci::use(mustChange), soci::use(now), soci::use(now);
-    } catch (const std::exception& e) {
-        if (storage::isUniqueViolation(e)) throw errors::conflict("USERNAME_TAKEN", "该登录账号已被使用");
-        throw;
-    }
+    auto now = tools::nowMillis();
+    refusingTakenNames([&] {
+        storage::insert(sql, "logins",
+                        {{"id", l.id},
+                         {"username", l.username},
+                         {"password_hash", l.passwordHash},
+                         {"display_name", l.displayName},
+                         {"avatar", l.avatar},
+                         {"kind", l.kind},
+                         {"tenant_id", l.tenantId.empty() ? storage::Value(storage::Null{}) : storage::Value(l.tenantId)},
+                         {"enabled", l.enabled ? 1 : 0},
+                         {"must_change_credentials", l.mustChangeCredentials ? 1 : 0},
+                         {"created_at", now},
+                         {"updated_at", now}});
+    });
 }
 
 void updateCredentials(soci::session& sql, const std::string& loginId, const std::string& username,
                        const std::string& passwordHash, bool mustChange) {
-    long long now = tools::nowMillis();
-    int m = mustChange;
-    try {
-        sql << "UPDATE logins SET username = :u, password_hash = :h, must_change_credentials = :m, updated_at = :t "
-               "WHERE id = :id",
-            soci::use(username), soci::use(passwordHash), soci::use(m), soci::use(now), soci::use(loginId);
-    } catch (const std::exception& e) {
-        if (storage::isUniqueViolation(e)) throw errors::conflict("USERNAME_TAKEN", "该登录账号已被使用");
-        throw;
-    }
+    refusingTakenNames([&] {
+        storage::update(sql, "logins",
+                        {{"username", username},
+                         {"password_hash", passwordHash},
+                         {"must_change_credentials", mustChange ? 1 : 0},
+                         {"updated_at", tools::nowMillis()}},
+                        Sql("id = ").bind(loginId));
+    });
 }
 
 void setLoginEnabled(soci::session& sql, const std::string& loginId, bool enabled) {
-    long long now = tools::nowMillis();
-    int e = enabled;
-    sql << "UPDATE logins SET enabled = :e, updated_at = :t WHERE id = :id", soci::use(e), soci::use(now),
-        soci::use(loginId);
+    storage::update(sql, "logins", {{"enabled", enabled ? 1 : 0}, {"updated_at", tools::nowMillis()}}, Sql("id = ").bind(loginId));
 }
 
 bool anyLoginOfKind(soci::session& sql, const std::string& kind) {
-    int count = 0;
-    sql << "SELECT COUNT(*) FROM logins WHERE kind = :k", soci::use(kind), soci::into(count);
-    return count > 0;
+    return storage::exists(sql, Sql("SELECT 1 FROM logins WHERE kind = ").bind(kind));
 }
 
-std::optional<Tenant> findTenant(soci::session& sql, const std::string& id) {
-    soci::rowset<soci::row> rows =
-        (sql.prepare << "SELECT " << kTenantColumns << " FROM tenants WHERE id = :id AND deleted_at IS NULL",
-         soci::use(id));
-    for (auto& r : rows) return tenantFrom(r);
-    return std::nullopt;
-}
+std::optional<Tenant> findTenant(soci::session& sql, const std::string& id) { return oneTenant(sql, "id", id); }
 
 std::optional<Tenant> findTenantByCode(soci::session& sql, const std::string& code) {
-    soci::rowset<soci::row> rows =
-        (sql.prepare << "SELECT " << kTenantColumns << " FROM tenants WHERE code = :c AND deleted_at IS NULL",
-         soci::use(code));
-    for (auto& r : rows) return tenantFrom(r);
-    return std::nullopt;
+    return oneTenant(sql, "code", code);
 }
 
 std::optional<Tenant> findTenantByIdOrCode(soci::session& sql, const std::string& ref) {
@@ -137,120 +138,121 @@ std::optional<Tenant> findTenantByIdOrCode(soci::session& sql, const std::string
 }
 
 std::vector<Tenant> listTenants(soci::session& sql) {
-    std::vector<Tenant> out;
-    soci::rowset<soci::row> rows =
-        (sql.prepare << "SELECT " << kTenantColumns << " FROM tenants WHERE deleted_at IS NULL ORDER BY created_at, id");
-    for (auto& r : rows) out.push_back(tenantFrom(r));
-    return out;
+    return storage::all(
+        sql, Sql("SELECT ").text(kTenantColumns).text(" FROM tenants WHERE deleted_at IS NULL ORDER BY created_at, id"),
+        tenantFrom);
+}
+
+long long countEnabledTenants(soci::session& sql) {
+    return storage::scalar(sql, Sql("SELECT COUNT(*) AS n FROM tenants WHERE deleted_at IS NULL AND enabled = 1"));
 }
 
 void insertTenant(soci::session& sql, const Tenant& t) {
-    long long now = tools::nowMillis();
-    int enabled = t.enabled;
-    std::string permissions = t.permissions ? keyJson(*t.permissions) : std::string();
-    soci::indicator ind = t.permissions ? soci::i_ok : soci::i_null;
-    sql << "INSERT INTO tenants (id, name, code, enabled, permissions, created_at, updated_at) "
-           "VALUES (:id, :n, :c, :e, :p, :t, :t2)",
-        soci::use(t.id), soci::use(t.name), soci::use(t.code), soci::use(enabled), soci::use(permissions, ind),
-        soci::use(now), soci::use(now);
+    auto now = tools::nowMillis();
+    storage::insert(sql, "tenants",
+                    {{"id", t.id},
+                     {"name", t.name},
+                     {"code", t.code},
+                     {"enabled", t.enabled ? 1 : 0},
+                     {"permissions", t.permissions ? storage::Value(keyJson(*t.permissions)) : storage::Value(storage::Null{})},
+                     {"created_at", now},
+                     {"updated_at", now}});
 }
 
 void setTenantEnabled(soci::session& sql, const std::string& tenantId, bool enabled) {
-    long long now = tools::nowMillis();
-    int e = enabled;
-    sql << "UPDATE tenants SET enabled = :e, updated_at = :t WHERE id = :id", soci::use(e), soci::use(now),
-        soci::use(tenantId);
+    storage::update(sql, "tenants", {{"enabled", enabled ? 1 : 0}, {"updated_at", tools::nowMillis()}}, Sql("id = ").bind(tenantId));
 }
 
 std::optional<Company> findCompany(soci::session& sql, const std::string& tenantId) {
-    soci::rowset<soci::row> rows =
-        (sql.prepare << "SELECT name, short_name, logo, contact, phone, address, intro FROM companies "
-                        "WHERE tenant_id = :t",
-         soci::use(tenantId));
-    for (auto& r : rows)
-        return Company{textAt(r, 0), textAt(r, 1), textAt(r, 2), textAt(r, 3), textAt(r, 4), textAt(r, 5), textAt(r, 6)};
-    return std::nullopt;
+    return storage::one(sql,
+                        Sql("SELECT name, short_name, logo, contact, phone, address, intro FROM companies WHERE tenant_id = ")
+                            .bind(tenantId),
+                        [](const Row& r) {
+                            return Company{r.text("name"),  r.text("short_name"), r.text("logo"), r.text("contact"),
+                                           r.text("phone"), r.text("address"),    r.text("intro")};
+                        });
 }
 
 void upsertCompany(soci::session& sql, const std::string& tenantId, const Company& c) {
-    long long now = tools::nowMillis();
-    sql << "INSERT INTO companies (tenant_id, name, short_name, logo, contact, phone, address, intro, updated_at) "
-           "VALUES (:t, :n, :s, :l, :c, :p, :a, :i, :u) ON CONFLICT (tenant_id) DO UPDATE SET name = excluded.name, "
-           "short_name = excluded.short_name, logo = excluded.logo, contact = excluded.contact, "
-           "phone = excluded.phone, address = excluded.address, intro = excluded.intro, updated_at = excluded.updated_at",
-        soci::use(tenantId), soci::use(c.name), soci::use(c.shortName), soci::use(c.logo), soci::use(c.contact),
-        soci::use(c.phone), soci::use(c.address), soci::use(c.intro), soci::use(now);
+    storage::exec(sql, Sql("INSERT INTO companies (tenant_id, name, short_name, logo, contact, phone, address, intro, "
+                           "updated_at) VALUES (")
+                           .bind(tenantId).text(", ").bind(c.name).text(", ").bind(c.shortName).text(", ").bind(c.logo)
+                           .text(", ").bind(c.contact).text(", ").bind(c.phone).text(", ").bind(c.address).text(", ")
+                           .bind(c.intro).text(", ").bind(tools::nowMillis())
+                           .text(") ON CONFLICT (tenant_id) DO UPDATE SET name = excluded.name, "
+                                 "short_name = excluded.short_name, logo = excluded.logo, contact = excluded.contact, "
+                                 "phone = excluded.phone, address = excluded.address, intro = excluded.intro, "
+                                 "updated_at = excluded.updated_at"));
 }
 
 long long nextCounter(soci::session& sql, const std::string& name, long long start) {
-    sql << "INSERT INTO counters (name, value) VALUES (:n, :v) ON CONFLICT (name) DO NOTHING", soci::use(name),
-        soci::use(start);
-    long long value = 0;
-    sql << "UPDATE counters SET value = value + 1 WHERE name = :n RETURNING value", soci::use(name), soci::into(value);
-    return value;
+    storage::exec(sql, Sql("INSERT INTO counters (name, value) VALUES (").bind(name).text(", ").bind(start)
+                           .text(") ON CONFLICT (name) DO NOTHING"));
+    return storage::scalar(sql, Sql("UPDATE counters SET value = value + 1 WHERE name = ").bind(name).text(" RETURNING value"));
 }
 
 std::vector<Membership> membershipsOf(soci::session& sql, const std::string& loginId) {
-    std::vector<Membership> out;
-    soci::rowset<soci::row> rows =
-        (sql.prepare << "SELECT tenant_id, is_admin, role_ids FROM memberships WHERE login_id = :l ORDER BY created_at",
-         soci::use(loginId));
-    for (auto& r : rows) {
-        Membership m;
-        m.loginId = loginId;
-        m.tenantId = textAt(r, 0);
-        m.isAdmin = boolAt(r, 1);
-        for (auto& k : keySet(textAt(r, 2))) m.roleIds.push_back(k);
-        out.push_back(std::move(m));
-    }
-    return out;
+    return storage::all(sql,
+                        Sql("SELECT tenant_id, is_admin, role_ids FROM memberships WHERE login_id = ").bind(loginId)
+                            .text(" ORDER BY created_at"),
+                        [&](const Row& r) {
+                            Membership m;
+                            m.loginId = loginId;
+                            m.tenantId = r.text("tenant_id");
+                            m.isAdmin = r.flag("is_admin");
+                            auto parsed = nlohmann::json::parse(r.text("role_ids"), nullptr, false);
+                            if (parsed.is_array())
+                                for (auto& k : parsed)
+                                    if (k.is_string()) m.roleIds.push_back(k.get<std::string>());
+                            return m;
+                        });
 }
 
 void upsertMembership(soci::session& sql, const Membership& m) {
-    long long now = tools::nowMillis();
-    int admin = m.isAdmin;
-    std::string roles = nlohmann::json(m.roleIds).dump();
-    sql << "INSERT INTO memberships (login_id, tenant_id, is_admin, role_ids, created_at) VALUES (:l, :t, :a, :r, :c) "
-           "ON CONFLICT (login_id, tenant_id) DO UPDATE SET is_admin = excluded.is_admin, role_ids = excluded.role_ids",
-        soci::use(m.loginId), soci::use(m.tenantId), soci::use(admin), soci::use(roles), soci::use(now);
+    storage::exec(sql, Sql("INSERT INTO memberships (login_id, tenant_id, is_admin, role_ids, created_at) VALUES (")
+                           .bind(m.loginId).text(", ").bind(m.tenantId).text(", ").bind(m.isAdmin ? 1 : 0).text(", ")
+                           .bind(nlohmann::json(m.roleIds).dump()).text(", ").bind(tools::nowMillis())
+                           .text(") ON CONFLICT (login_id, tenant_id) DO UPDATE SET is_admin = excluded.is_admin, "
+                                 "role_ids = excluded.role_ids"));
 }
 
 std::vector<Role> tenantRoles(soci::session& sql, const std::string& tenantId) {
-    std::vector<Role> out;
-    soci::rowset<soci::row> rows =
-        (sql.prepare << "SELECT id, name, description, enabled, permissions FROM tenant_roles WHERE tenant_id = :t "
-                        "ORDER BY sort_order, created_at",
-         soci::use(tenantId));
-    for (auto& r : rows) out.push_back({textAt(r, 0), textAt(r, 1), textAt(r, 2), boolAt(r, 3), keySet(textAt(r, 4))});
-    return out;
+    return storage::all(sql,
+                        Sql("SELECT id, name, description, enabled, permissions FROM tenant_roles WHERE tenant_id = ")
+                            .bind(tenantId).text(" ORDER BY sort_order, created_at"),
+                        [](const Row& r) {
+                            return Role{r.text("id"), r.text("name"), r.text("description"), r.flag("enabled"),
+                                        keySet(r.text("permissions"))};
+                        });
 }
 
 void insertTenantRole(soci::session& sql, const std::string& tenantId, const Role& role, int order) {
-    long long now = tools::nowMillis();
-    int enabled = role.enabled;
-    std::string permissions = keyJson(role.permissions);
-    sql << "INSERT INTO tenant_roles (tenant_id, id, name, description, enabled, permissions, sort_order, created_at) "
-           "VALUES (:t, :id, :n, :d, :e, :p, :o, :c)",
-        soci::use(tenantId), soci::use(role.id), soci::use(role.name), soci::use(role.description), soci::use(enabled),
-        soci::use(permissions), soci::use(order), soci::use(now);
+    storage::insert(sql, "tenant_roles",
+                    {{"tenant_id", tenantId},
+                     {"id", role.id},
+                     {"name", role.name},
+                     {"description", role.description},
+                     {"enabled", role.enabled ? 1 : 0},
+                     {"permissions", keyJson(role.permissions)},
+                     {"sort_order", order},
+                     {"created_at", tools::nowMillis()}});
 }
 
 std::vector<Role> platformRoles(soci::session& sql) {
-    std::vector<Role> out;
-    soci::rowset<soci::row> rows =
-        (sql.prepare << "SELECT id, name, enabled, permissions FROM platform_roles ORDER BY sort_order, created_at");
-    for (auto& r : rows) out.push_back({textAt(r, 0), textAt(r, 1), "", boolAt(r, 2), keySet(textAt(r, 3))});
-    return out;
+    return storage::all(sql, Sql("SELECT id, name, enabled, permissions FROM platform_roles ORDER BY sort_order, created_at"),
+                        [](const Row& r) {
+                            return Role{r.text("id"), r.text("name"), "", r.flag("enabled"), keySet(r.text("permissions"))};
+                        });
 }
 
 void insertPlatformRole(soci::session& sql, const Role& role, int order) {
-    long long now = tools::nowMillis();
-    int enabled = role.enabled;
-    std::string permissions = keyJson(role.permissions);
-    sql << "INSERT INTO platform_roles (id, name, enabled, permissions, sort_order, created_at) "
-           "VALUES (:id, :n, :e, :p, :o, :c)",
-        soci::use(role.id), soci::use(role.name), soci::use(enabled), soci::use(permissions), soci::use(order),
-        soci::use(now);
+    storage::insert(sql, "platform_roles",
+                    {{"id", role.id},
+                     {"name", role.name},
+                     {"enabled", role.enabled ? 1 : 0},
+                     {"permissions", keyJson(role.permissions)},
+                     {"sort_order", order},
+                     {"created_at", tools::nowMillis()}});
 }
 
 }  // namespace wb::repo

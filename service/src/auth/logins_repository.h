@@ -30,6 +30,7 @@ std::optional<Tenant> findTenantByCode(soci::session& sql, const std::string& co
 std::optional<Tenant> findTenantByIdOrCode(soci::session& sql, const std::string& ref);
 // Every tenant that is not deleted, in creation order.
 std::vector<Tenant> listTenants(soci::session& sql);
+long long countEnabledTenants(soci::session& sql);
 void insertTenant(soci::session& sql, const Tenant& tenant);
 void setTenantEnabled(soci::session& sql, const std::string& tenantId, bool enabled);
 std::optional<Company> findCompany(soci::session& sql, const std::string& tenantId);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "storage/rows.h"
+#include "storage/sql.h"
 #include "tools/crypto.h"
 
 namespace wb {
@@ -20,16 +20,14 @@ struct Counter {
 };
 
 Counter readCounter(soci::session& sql, const std::string& bucket) {
-    Counter c;
-    soci::rowset<soci::row> rows =
-        (sql.prepare << "SELECT failures, window_started_at, blocked_until FROM rate_limits WHERE bucket = :b",
-         soci::use(bucket));
-    for (auto& r : rows) {
-        c.failures = static_cast<int>(storage::intAt(r, 0));
-        c.windowStart = storage::intAt(r, 1);
-        c.blockedUntil = storage::intAt(r, 2);
-    }
-    return c;
+    auto c = storage::one(sql,
+                          storage::Sql("SELECT failures, window_started_at, blocked_until FROM rate_limits WHERE bucket = ")
+                              .bind(bucket),
+                          [](const storage::Row& r) {
+                              return Counter{static_cast<int>(r.integer("failures")), r.integer("window_started_at"),
+                                             r.integer("blocked_until")};
+                          });
+    return c.value_or(Counter{});
 }
 }  // namespace
 
@@ -54,11 +52,11 @@ std::chrono::milliseconds RateLimiter::recordFailure(soci::session& sql, const s
         if (c.failures >= blockAfter) c.blockedUntil = now + policy_.block.count();
         if (c.failures > slowAfter)
             delay = std::max(delay, std::min(policy_.maxDelay, policy_.step * (c.failures - slowAfter)));
-        long long ws = c.windowStart, bu = c.blockedUntil;
-        sql << "INSERT INTO rate_limits (bucket, failures, window_started_at, blocked_until) VALUES (:b, :f, :w, :u) "
-               "ON CONFLICT (bucket) DO UPDATE SET failures = excluded.failures, "
-               "window_started_at = excluded.window_started_at, blocked_until = excluded.blocked_until",
-            soci::use(bucket), soci::use(c.failures), soci::use(ws), soci::use(bu);
+        storage::exec(sql, storage::Sql("INSERT INTO rate_limits (bucket, failures, window_started_at, blocked_until) VALUES (")
+                               .bind(bucket).text(", ").bind(c.failures).text(", ").bind(c.windowStart).text(", ")
+                               .bind(c.blockedUntil)
+                               .text(") ON CONFLICT (bucket) DO UPDATE SET failures = excluded.failures, "
+                                     "window_started_at = excluded.window_started_at, blocked_until = excluded.blocked_until"));
     };
     bump(userBucket(username), policy_.userSlowAfter, policy_.userBlockAfter);
     bump(addressBucket(address), policy_.addressSlowAfter, policy_.addressBlockAfter);
@@ -66,14 +64,13 @@ std::chrono::milliseconds RateLimiter::recordFailure(soci::session& sql, const s
 }
 
 void RateLimiter::recordSuccess(soci::session& sql, const std::string& username) const {
-    std::string bucket = userBucket(username);
-    sql << "DELETE FROM rate_limits WHERE bucket = :b", soci::use(bucket);
+    storage::exec(sql, storage::Sql("DELETE FROM rate_limits WHERE bucket = ").bind(userBucket(username)));
 }
 
 void RateLimiter::prune(soci::session& sql) const {
-    long long cutoff = tools::nowMillis() - policy_.window.count() - policy_.block.count();
-    sql << "DELETE FROM rate_limits WHERE window_started_at < :c AND blocked_until < :c2", soci::use(cutoff),
-        soci::use(cutoff);
+    std::int64_t cutoff = tools::nowMillis() - policy_.window.count() - policy_.block.count();
+    storage::exec(sql, storage::Sql("DELETE FROM rate_limits WHERE window_started_at < ").bind(cutoff)
+                           .text(" AND blocked_until < ").bind(cutoff));
 }
 
 }  // namespace wb

@@ -2,22 +2,29 @@
 #include "auth/registration.h"
 
 
-#include "app/services.h"
+#include "auth/auth_feature.h"
 #include "auth/logins_repository.h"
-#include "core/json_input.h"
+#include "core/change.h"
 #include "core/router.h"
 #include "platform/permissions.h"
 #include "platform/settings_repository.h"
-#include "storage/storage.h"
 #include "tools/crypto.h"
 #include "tools/password.h"
 
 namespace wb {
 
-Reply postRegister(RequestContext& ctx);
+Reply postRegister(RequestContext& ctx, const auth::Needs& needs);
 
-void bindRegistrationRoutes(Router& r) {
-    r.post("/public/register", {.access = Access::Public, .body = BodyKind::Encrypted}, postRegister);
+void auth::bindRegistrationRoutes(Router& r, const std::shared_ptr<const Needs>& n) {
+    r.post("/public/register", {.access = Access::Public, .body = BodyKind::Encrypted, .lane = Lane::Public},
+           [n](RequestContext& ctx) { return postRegister(ctx, *n); });
+}
+
+std::string readNewPassword(const input::Value& value, const PasswordMessages& m) {
+    auto password = value.text({.label = "密码", .trim = false, .maxChars = 1000, .missing = m.missing, .tooLong = m.tooLong});
+    if (password.size() < 8) value.fail(m.tooShort);
+    if (password.size() > 72) value.fail(m.tooLong);
+    return password;
 }
 
 bool isValidUsername(const std::string& u) {
@@ -76,29 +83,29 @@ CreatedTenant createTenantWithAdmin(soci::session& sql, const NewTenant& t) {
     return out;
 }
 
-Reply postRegister(RequestContext& ctx) {
-    JsonInput in(ctx.body);
-    auto companyName = in.text("companyName", {.trim = true, .maxChars = 50, .missing = "请输入公司名称",
+Reply postRegister(RequestContext& ctx, const auth::Needs& needs) {
+    auto in = input::body(ctx);
+    auto companyName = in.text("companyName", {.label = "公司名称", .maxChars = 50, .missing = "请输入公司名称",
                                                .tooLong = "公司名称最多 50 字"});
-    auto contactName = in.text("contactName", {.trim = true, .maxChars = 20, .missing = "请输入联系人",
+    auto contactName = in.text("contactName", {.label = "联系人", .maxChars = 20, .missing = "请输入联系人",
                                                .tooLong = "联系人最多 20 字"});
-    auto phone = in.text("phone", {.trim = true, .missing = "请输入 11 位手机号"});
-    if (!isValidMobile(phone)) throw errors::validation("phone", "请输入 11 位手机号");
+    auto phone = in.text("phone", {.label = "手机号", .maxChars = 20, .missing = "请输入 11 位手机号", .tooLong = "请输入 11 位手机号"});
+    if (!isValidMobile(phone)) in["phone"].fail("请输入 11 位手机号");
     const std::string usernameRule = "4–32 位，字母开头，可含字母、数字和 . _ -";
-    auto username = in.text("username", {.trim = true, .missing = "请输入登录账号"});
-    if (!isValidUsername(username)) throw errors::validation("username", usernameRule);
-    auto password = in.text("password", {.minChars = 8, .maxChars = 72, .missing = "请输入密码",
-                                         .tooLong = "密码最多 72 位", .tooShort = "密码至少 8 位"});
+    auto username = in.text("username", {.label = "登录账号", .maxChars = 64, .missing = "请输入登录账号", .tooLong = usernameRule});
+    if (!isValidUsername(username)) in["username"].fail(usernameRule);
+    // Counted in bytes like every other password: 30 Chinese characters are 90 bytes and too long.
+    auto password = readNewPassword(in["password"], {.tooShort = "密码至少 8 位", .tooLong = "密码最多 72 位（一个汉字按 3 位计）"});
 
-    auto& storage = ctx.services.storage;
-    auto closed = [] { return ApiError(403, "REGISTRATION_CLOSED", "平台暂未开放注册，请联系平台开通账号"); };
+    auto& storage = ctx.storage;
     if (!storage.read([](soci::session& sql) { return settings::platformProfile(sql).registrationOpen; }))
-        throw closed();
+        throw ApiError(codes::registrationClosed);
     // Hash before taking the write lock: it is the slow part.
-    auto hash = ctx.services.passwords.hash(password);
-    storage.write([&](soci::session& sql) {
-        if (!settings::platformProfile(sql).registrationOpen) throw closed();
-        createTenantWithAdmin(sql, {companyName, contactName, phone, username, hash});
+    auto hash = needs.passwords.hash(password);
+    change(ctx, "自助注册公司", [&](Change& c) {
+        if (!settings::platformProfile(c.sql).registrationOpen) throw ApiError(codes::registrationClosed);
+        auto created = createTenantWithAdmin(c.sql, {companyName, contactName, phone, username, hash});
+        c.target(created.tenantId, companyName);
     });
     return Reply::noContent();
 }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/input.h"
+
 namespace soci {
 class session;
 }
@@ -13,6 +15,15 @@ namespace wb {
 bool isValidUsername(const std::string& username);
 // "1", then 3 to 9, then 9 digits.
 bool isValidMobile(const std::string& phone);
+
+// A new password: 8 to 72 bytes of UTF-8 (the hash reads at most 72 bytes, so anything longer would be cut
+// silently). Every call that sets a password reads it through here.
+struct PasswordMessages {
+    std::string missing = "请输入密码";
+    std::string tooShort = "密码需为 8–72 字节";
+    std::string tooLong = "密码需为 8–72 字节";
+};
+std::string readNewPassword(const input::Value& value, const PasswordMessages& messages = {});
 
 struct NewTenant {
     std::string companyName;

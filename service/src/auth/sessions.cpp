@@ -2,15 +2,14 @@
 
 #include <soci/soci.h>
 
-#include "storage/rows.h"
+#include "storage/sql.h"
 #include "tools/crypto.h"
 #include "tools/encoding.h"
 
 namespace wb::sessions {
 
-using storage::boolAt;
-using storage::intAt;
-using storage::textAt;
+using storage::Row;
+using storage::Sql;
 
 std::string tokenHash(const std::string& token) { return tools::sha256Hex(token); }
 
@@ -31,18 +30,24 @@ NewSession create(soci::session& sql, const SessionPolicy& policy, const std::st
     r.rememberAccount = rememberAccount;
     r.createdAt = r.lastActiveAt = tools::nowMillis();
     r.expiresAt = r.createdAt + policy.absolute.count();
-    std::string hash = tokenHash(out.token);
-    int remember = rememberAccount;
-    std::string ua = userAgent.substr(0, 500);
-    long long created = r.createdAt, expires = r.expiresAt;
-    sql << "INSERT INTO sessions (id, token_hash, login_id, tenant_id, client, remember_account, user_agent, ip, "
-           "created_at, last_active_at, expires_at) VALUES (:id, :h, :l, :t, :c, :r, :ua, :ip, :ca, :la, :ea)",
-        soci::use(r.id), soci::use(hash), soci::use(loginId), soci::use(tenantId), soci::use(client),
-        soci::use(remember), soci::use(ua), soci::use(ip), soci::use(created), soci::use(created), soci::use(expires);
+    storage::insert(sql, "sessions",
+                    {{"id", r.id},
+                     {"token_hash", tokenHash(out.token)},
+                     {"login_id", loginId},
+                     {"tenant_id", tenantId},
+                     {"client", client},
+                     {"remember_account", rememberAccount ? 1 : 0},
+                     {"user_agent", userAgent.substr(0, 500)},
+                     {"ip", ip},
+                     {"created_at", r.createdAt},
+                     {"last_active_at", r.createdAt},
+                     {"expires_at", r.expiresAt}});
     return out;
 }
 
 namespace {
+// The session check runs on every request, so it keeps one prepared statement per connection with fixed
+// bindings instead of going through storage::Sql (which prepares each time). Same columns as find() below.
 const char* kFindSql =
     "SELECT s.id, s.login_id, s.tenant_id, s.client, s.remember_account, s.created_at, s.last_active_at, "
     "s.expires_at, l.username, l.password_hash, l.display_name, l.avatar, l.kind, l.tenant_id, l.enabled, "
@@ -93,67 +98,64 @@ std::optional<SessionWithLogin> find(storage::Storage::Lease& lease, const Sessi
 
 std::optional<SessionWithLogin> find(soci::session& sql, const SessionPolicy& policy, const std::string& token) {
     if (token.empty() || token.size() > 100) return std::nullopt;
-    std::string hash = tokenHash(token);
-    soci::rowset<soci::row> rows =
-        (sql.prepare << "SELECT s.id, s.login_id, s.tenant_id, s.client, s.remember_account, s.created_at, "
-                        "s.last_active_at, s.expires_at, l.username, l.password_hash, l.display_name, l.avatar, "
-                        "l.kind, l.tenant_id, l.enabled, l.must_change_credentials, l.updated_at "
-                        "FROM sessions s JOIN logins l ON l.id = s.login_id "
-                        "WHERE s.token_hash = :h AND s.revoked_at IS NULL",
-         soci::use(hash));
-    for (auto& row : rows) {
-        SessionWithLogin out;
-        auto& s = out.session;
-        s.id = textAt(row, 0);
-        s.loginId = textAt(row, 1);
-        s.tenantId = textAt(row, 2);
-        s.client = textAt(row, 3);
-        s.rememberAccount = boolAt(row, 4);
-        s.createdAt = intAt(row, 5);
-        s.lastActiveAt = intAt(row, 6);
-        s.expiresAt = intAt(row, 7);
-        auto& l = out.login;
-        l.id = s.loginId;
-        l.username = textAt(row, 8);
-        l.passwordHash = textAt(row, 9);
-        l.displayName = textAt(row, 10);
-        l.avatar = textAt(row, 11);
-        l.kind = textAt(row, 12);
-        l.tenantId = textAt(row, 13);
-        l.enabled = boolAt(row, 14);
-        l.mustChangeCredentials = boolAt(row, 15);
-        l.updatedAt = intAt(row, 16);
-        auto now = tools::nowMillis();
-        if (now >= s.expiresAt || now >= s.lastActiveAt + policy.idle.count()) return std::nullopt;
-        return out;
-    }
-    return std::nullopt;
+    auto found = storage::one(
+        sql,
+        Sql("SELECT s.id AS id, s.login_id AS login_id, s.tenant_id AS tenant_id, s.client AS client, "
+            "s.remember_account AS remember_account, s.created_at AS created_at, s.last_active_at AS last_active_at, "
+            "s.expires_at AS expires_at, l.username AS username, l.password_hash AS password_hash, "
+            "l.display_name AS display_name, l.avatar AS avatar, l.kind AS kind, l.tenant_id AS login_tenant_id, "
+            "l.enabled AS enabled, l.must_change_credentials AS must_change_credentials, l.updated_at AS updated_at "
+            "FROM sessions s JOIN logins l ON l.id = s.login_id WHERE s.token_hash = ")
+            .bind(tokenHash(token))
+            .text(" AND s.revoked_at IS NULL"),
+        [](const Row& row) {
+            SessionWithLogin out;
+            auto& s = out.session;
+            s.id = row.text("id");
+            s.loginId = row.text("login_id");
+            s.tenantId = row.text("tenant_id");
+            s.client = row.text("client");
+            s.rememberAccount = row.flag("remember_account");
+            s.createdAt = row.integer("created_at");
+            s.lastActiveAt = row.integer("last_active_at");
+            s.expiresAt = row.integer("expires_at");
+            auto& l = out.login;
+            l.id = s.loginId;
+            l.username = row.text("username");
+            l.passwordHash = row.text("password_hash");
+            l.displayName = row.text("display_name");
+            l.avatar = row.text("avatar");
+            l.kind = row.text("kind");
+            l.tenantId = row.text("login_tenant_id");
+            l.enabled = row.flag("enabled");
+            l.mustChangeCredentials = row.flag("must_change_credentials");
+            l.updatedAt = row.integer("updated_at");
+            return out;
+        });
+    if (!found || !isLive(*found, policy, tools::nowMillis())) return std::nullopt;
+    return found;
 }
 
 void touch(soci::session& sql, const SessionPolicy& policy, const SessionRecord& session) {
-    long long now = tools::nowMillis();
+    auto now = tools::nowMillis();
     if (now - session.lastActiveAt < policy.touchEvery.count()) return;
-    sql << "UPDATE sessions SET last_active_at = :t WHERE id = :id", soci::use(now), soci::use(session.id);
+    storage::update(sql, "sessions", {{"last_active_at", now}}, Sql("id = ").bind(session.id));
 }
 
 void revoke(soci::session& sql, const std::string& sessionId, const std::string& reason) {
-    long long now = tools::nowMillis();
-    sql << "UPDATE sessions SET revoked_at = :t, revoke_reason = :r WHERE id = :id AND revoked_at IS NULL",
-        soci::use(now), soci::use(reason), soci::use(sessionId);
+    storage::update(sql, "sessions", {{"revoked_at", tools::nowMillis()}, {"revoke_reason", reason}},
+                    Sql("id = ").bind(sessionId).text(" AND revoked_at IS NULL"));
 }
 
 int revokeAllOf(soci::session& sql, const std::string& loginId, const std::string& keepSessionId,
                 const std::string& reason) {
-    long long now = tools::nowMillis();
-    soci::statement st = (sql.prepare << "UPDATE sessions SET revoked_at = :t, revoke_reason = :r "
-                                         "WHERE login_id = :l AND id <> :k AND revoked_at IS NULL",
-                          soci::use(now), soci::use(reason), soci::use(loginId), soci::use(keepSessionId));
-    st.execute(true);
-    return static_cast<int>(st.get_affected_rows());
+    return static_cast<int>(storage::update(sql, "sessions", {{"revoked_at", tools::nowMillis()}, {"revoke_reason", reason}},
+                                            Sql("login_id = ").bind(loginId).text(" AND id <> ").bind(keepSessionId)
+                                                .text(" AND revoked_at IS NULL")));
 }
 
 void setWorkspace(soci::session& sql, const std::string& sessionId, const std::string& tenantId) {
-    sql << "UPDATE sessions SET tenant_id = :t WHERE id = :id", soci::use(tenantId), soci::use(sessionId);
+    storage::update(sql, "sessions", {{"tenant_id", tenantId}}, Sql("id = ").bind(sessionId));
 }
 
 std::string cookieValue(const std::string& token, std::int64_t maxAgeSeconds, bool secure) {

@@ -1,8 +1,10 @@
 // What a handler sees of one request: the request, its parsed body, the signed-in principal and its
-// permission test, and the application's services.
+// permission test, and the storage. Anything else a handler needs (the password hasher, the key store) its
+// feature receives when it binds its routes, so a feature reaches only what it declares.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -15,11 +17,19 @@
 
 #include "core/errors.h"
 #include "core/http.h"
-#include "platform/permissions.h"
+#include "core/access_rule.h"
+
+namespace wb::storage {
+class Storage;
+}
+
+namespace soci {
+class session;
+}
 
 namespace wb {
 
-struct Services;
+struct Route;
 
 // The signed-in login and its current workspace, as the session middleware found them.
 struct Principal {
@@ -48,12 +58,12 @@ struct Principal {
     std::set<std::string> tenantScope;
 
     bool holds(std::string_view key) const {
-        permissions::IdentityView view;
+        access::IdentityView view;
         view.platform = workspace == "platform";
         view.isAdmin = isAdmin;
         view.isSuperAdmin = isSuperAdmin;
         view.permissions = &permissions;
-        return workspaceValid && permissions::holds(view, key);
+        return workspaceValid && access::holds(view, key);
     }
 };
 
@@ -81,12 +91,13 @@ struct Reply {
 
 class RequestContext {
 public:
-    RequestContext(const http::Request& request, std::string requestId, Services& services)
-        : request(request), requestId(std::move(requestId)), services(services) {}
+    RequestContext(const http::Request& request, std::string requestId, storage::Storage& storage)
+        : request(request), requestId(std::move(requestId)), storage(storage) {}
 
     const http::Request& request;
     const std::string requestId;
-    Services& services;
+    storage::Storage& storage;
+    const Route* route = nullptr;  // the matched route (its pattern goes into the operation log)
 
     std::map<std::string, std::string> params;  // path parameters, decoded
     nlohmann::json body;                        // parsed request body (decrypted if it came encrypted); null if none
@@ -94,30 +105,28 @@ public:
     std::string bodyPlaintext;                  // the JSON text the body was parsed from (idempotency fingerprint)
     std::shared_ptr<const Principal> principal;  // shared with the identity cache
 
+    // Set by the pipeline when the request carries an Idempotency-Key: stores the answer in the transaction of
+    // the change that produced it, so a crash between the two can never free the key. Returns false when the
+    // change ran without a claim (nothing to store).
+    std::function<bool(soci::session&, Reply&)> storeAnswer;
+    bool answerStored = false;
+
     // Extra response headers, e.g. Set-Cookie from sign-in. Set-Cookie and Retry-After also go out with errors.
     std::vector<std::pair<std::string, std::string>> responseHeaders;
     // Holds the answer back (repeated failed sign-ins); the transport waits without blocking a thread.
     std::chrono::milliseconds answerDelay{0};
 
     const Principal& who() const {
-        if (!principal) throw errors::unauthenticated();
+        if (!principal) throw ApiError(codes::unauthenticated);
         return *principal;
     }
     bool can(std::string_view key) const { return principal && principal->holds(key); }
-    void require(std::string_view key) const {
-        if (!can(key)) throw errors::forbidden();
-    }
     const std::string& param(const std::string& name) const {
         static const std::string none;
         auto it = params.find(name);
         return it == params.end() ? none : it->second;
     }
     std::vector<std::pair<std::string, std::string>> query() const { return http::parseQuery(request.query); }
-    std::optional<std::string> queryValue(std::string_view name) const {
-        for (auto& [k, v] : query())
-            if (k == name) return v;
-        return std::nullopt;
-    }
 };
 
 }  // namespace wb

@@ -24,8 +24,43 @@ std::vector<std::string> splitPath(std::string_view path) {
 bool isParam(const std::string& s) { return s.size() > 2 && s.front() == '{' && s.back() == '}'; }
 }  // namespace
 
-void Router::add(std::string method, std::string pattern, RouteSpec spec, Handler handler) {
-    Route route{std::move(method), pattern, splitPath(pattern), std::move(spec), std::move(handler)};
+Permission Permission::anyOf(std::initializer_list<const char*> keys) {
+    Permission p;
+    for (const char* k : keys) p.keys_.emplace_back(k);
+    return p;
+}
+
+Permission Permission::everyone() {
+    Permission p;
+    p.everyone_ = true;
+    return p;
+}
+
+Permission Permission::superAdmin() {
+    Permission p;
+    p.superAdmin_ = true;
+    return p;
+}
+
+bool Permission::allows(const Principal& principal) const {
+    if (everyone_) return true;
+    if (superAdmin_) return principal.workspaceValid && principal.workspace == "platform" && principal.isSuperAdmin;
+    for (const auto& k : keys_)
+        if (principal.holds(k)) return true;
+    return false;
+}
+
+void Router::add(std::string method, std::string pattern, RouteRules rules, Handler handler) {
+    bool member = rules.access == Access::Workspace || rules.access == Access::Platform || rules.access == Access::Tenant;
+    if (member && !rules.permission.declared())
+        throw std::logic_error("route " + method + " " + pattern +
+                               " declares no permission: name its key, or Permission::everyone() when every member may call it");
+    if (!member && rules.permission.declared() && !rules.permission.isEveryone())
+        throw std::logic_error("route " + method + " " + pattern + " names a permission but is open to callers outside a workspace");
+    for (const auto& k : rules.permission.keys())
+        if (knownKey_ && !knownKey_(k))
+            throw std::logic_error("route " + method + " " + pattern + " names the unknown permission key " + k);
+    Route route{std::move(method), pattern, splitPath(pattern), std::move(rules), std::move(handler)};
     auto shape = [](const std::vector<std::string>& segments) {
         std::vector<std::string> out;
         for (auto& s : segments) out.push_back(isParam(s) ? "{}" : s);
@@ -61,7 +96,7 @@ RouteMatch Router::match(std::string_view method, std::string_view path) const {
             }
         }
         if (!ok) continue;
-        if (route.method != method) {
+        if (route.method != method && !(method == "HEAD" && route.method == "GET")) {
             result.allowedMethods.push_back(route.method);
             continue;
         }

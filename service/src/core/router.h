@@ -1,8 +1,11 @@
-// Routes of the API: method, path pattern, who may call it, what body it takes, and the handler.
-// Each resource file binds its routes in one function at its top (see auth/auth_routes.cpp).
+// Routes of the API: method, path pattern, the rules a caller must meet, and the handler. Each resource file
+// binds its routes in one function at its top; the pipeline enforces every rule before the handler runs, so a
+// handler never checks who may call it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,12 +28,41 @@ enum class Access {
 // What body a route takes. Json routes also accept an encrypted body; Encrypted routes accept nothing else.
 enum class BodyKind { None, Json, Encrypted };
 
-struct RouteSpec {
+// Where the handler runs. The network threads only read and write; handlers run on worker threads of their
+// lane, so sign-in floods (Public) and long exports or imports (Slow) never hold up everyone else's requests.
+enum class Lane { Interactive, Public, Slow };
+
+// The keys a caller must hold: any one of them. Routes in a workspace must say which keys they need, or say
+// deliberately that every signed-in member of the workspace may call them.
+class Permission {
+public:
+    Permission() = default;
+    Permission(const char* key) : keys_{key} {}  // NOLINT: `.permission = "account.view"` reads best
+    static Permission anyOf(std::initializer_list<const char*> keys);
+    static Permission everyone();    // every signed-in member of the route's workspace
+    static Permission superAdmin();  // the platform's super administrator only
+
+    bool declared() const { return everyone_ || superAdmin_ || !keys_.empty(); }
+    bool isEveryone() const { return everyone_; }
+    bool isSuperAdmin() const { return superAdmin_; }
+    const std::vector<std::string>& keys() const { return keys_; }
+    bool allows(const Principal& principal) const;
+
+private:
+    std::vector<std::string> keys_;
+    bool everyone_ = false;
+    bool superAdmin_ = false;
+};
+
+struct RouteRules {
     Access access = Access::Workspace;
-    std::string permission;  // required key in the current workspace; empty = none
+    Permission permission;
     BodyKind body = BodyKind::None;
     // Still callable while the login must replace its initial credentials.
     bool allowedBeforeCredentialChange = false;
+    // Largest body accepted; applied before the body is read.
+    std::size_t bodyLimit = 256 * 1024;
+    Lane lane = Lane::Interactive;
 };
 
 using Handler = std::function<Reply(RequestContext&)>;
@@ -39,7 +71,7 @@ struct Route {
     std::string method;
     std::string pattern;
     std::vector<std::string> segments;  // "{name}" marks a parameter
-    RouteSpec spec;
+    RouteRules rules;
     Handler handler;
 };
 
@@ -51,18 +83,23 @@ struct RouteMatch {
 
 class Router {
 public:
-    void add(std::string method, std::string pattern, RouteSpec spec, Handler handler);
-    void get(std::string pattern, RouteSpec spec, Handler handler) { add("GET", std::move(pattern), std::move(spec), std::move(handler)); }
-    void post(std::string pattern, RouteSpec spec, Handler handler) { add("POST", std::move(pattern), std::move(spec), std::move(handler)); }
-    void put(std::string pattern, RouteSpec spec, Handler handler) { add("PUT", std::move(pattern), std::move(spec), std::move(handler)); }
-    void patch(std::string pattern, RouteSpec spec, Handler handler) { add("PATCH", std::move(pattern), std::move(spec), std::move(handler)); }
-    void del(std::string pattern, RouteSpec spec, Handler handler) { add("DELETE", std::move(pattern), std::move(spec), std::move(handler)); }
+    // Checks every permission key a route names; a route naming a key nobody knows fails at start-up.
+    using KeyCheck = std::function<bool(std::string_view key)>;
+    explicit Router(KeyCheck knownKey = nullptr) : knownKey_(std::move(knownKey)) {}
 
-    // path is relative to the API base ("/auth/me"), still percent-encoded.
+    void add(std::string method, std::string pattern, RouteRules rules, Handler handler);
+    void get(std::string pattern, RouteRules rules, Handler handler) { add("GET", std::move(pattern), std::move(rules), std::move(handler)); }
+    void post(std::string pattern, RouteRules rules, Handler handler) { add("POST", std::move(pattern), std::move(rules), std::move(handler)); }
+    void put(std::string pattern, RouteRules rules, Handler handler) { add("PUT", std::move(pattern), std::move(rules), std::move(handler)); }
+    void patch(std::string pattern, RouteRules rules, Handler handler) { add("PATCH", std::move(pattern), std::move(rules), std::move(handler)); }
+    void del(std::string pattern, RouteRules rules, Handler handler) { add("DELETE", std::move(pattern), std::move(rules), std::move(handler)); }
+
+    // path is relative to the API base ("/auth/me"), still percent-encoded. HEAD matches GET routes.
     RouteMatch match(std::string_view method, std::string_view path) const;
     const std::vector<Route>& routes() const { return routes_; }
 
 private:
+    KeyCheck knownKey_;
     std::vector<Route> routes_;
 };
 

@@ -1,9 +1,8 @@
-// Per-login navigation state: recent pages (both workspaces), the platform's recent-pages limit, and the saved
-// views of the account list.
+// Recent pages (/navigation/recent), their platform-wide limit and the saved account-list views.
 #pragma once
 
-#include "core/router.h"
+#include "core/feature.h"
 
-namespace wb {
-void bindNavigationRoutes(Router& router);
+namespace wb::navigation {
+Feature feature();
 }

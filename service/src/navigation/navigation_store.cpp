@@ -5,10 +5,13 @@
 #include "navigation/account_views.h"
 #include "navigation/recent_paths.h"
 #include "platform/settings_repository.h"
-#include "storage/rows.h"
+#include "storage/sql.h"
 #include "tools/crypto.h"
 
 namespace wb::navigation {
+
+using storage::Row;
+using storage::Sql;
 
 namespace {
 
@@ -23,12 +26,16 @@ std::vector<std::string> parsePaths(const std::string& text) {
     return out;
 }
 
+Sql ownedBy(const Owner& owner) {
+    Sql w("login_id = ");
+    w.bind(owner.loginId).text(" AND tenant_id = ").bind(owner.tenantId);
+    return w;
+}
+
 std::string storedPaths(soci::session& sql, const Owner& owner) {
-    std::string paths;
-    soci::indicator ind = soci::i_null;
-    sql << "SELECT paths FROM recent_navigation WHERE login_id = :l AND tenant_id = :t", soci::use(owner.loginId),
-        soci::use(owner.tenantId), soci::into(paths, ind);
-    return sql.got_data() && ind == soci::i_ok ? paths : std::string("[]");
+    auto paths = storage::one(sql, Sql("SELECT paths FROM recent_navigation WHERE ").append(ownedBy(owner)),
+                              [](const Row& r) { return r.text("paths"); });
+    return paths.value_or("[]");
 }
 
 }  // namespace
@@ -44,19 +51,17 @@ int recentLimit(soci::session& sql) {
 int saveRecentLimit(soci::session& sql, int limit) {
     settings::put(sql, kLimitSetting, limit);
     struct Cut {
-        std::string loginId, tenantId, paths;
+        Owner owner;
+        std::string paths;
     };
     std::vector<Cut> cuts;
-    soci::rowset<soci::row> rows = sql.prepare << "SELECT login_id, tenant_id, paths FROM recent_navigation";
-    for (auto& r : rows) {
-        auto paths = parsePaths(storage::textAt(r, 2));
-        if (static_cast<int>(paths.size()) <= limit) continue;
-        cuts.push_back({storage::textAt(r, 0), storage::textAt(r, 1), nlohmann::json(cut(paths, limit)).dump()});
-    }
-    long long now = tools::nowMillis();
-    for (auto& c : cuts)
-        sql << "UPDATE recent_navigation SET paths = :p, updated_at = :n WHERE login_id = :l AND tenant_id = :t",
-            soci::use(c.paths), soci::use(now), soci::use(c.loginId), soci::use(c.tenantId);
+    storage::each(sql, Sql("SELECT login_id, tenant_id, paths FROM recent_navigation"), [&](const Row& r) {
+        auto paths = parsePaths(r.text("paths"));
+        if (static_cast<int>(paths.size()) > limit)
+            cuts.push_back({{r.text("login_id"), r.text("tenant_id")}, nlohmann::json(cut(paths, limit)).dump()});
+    });
+    auto now = tools::nowMillis();
+    for (auto& c : cuts) storage::update(sql, "recent_navigation", {{"paths", c.paths}, {"updated_at", now}}, ownedBy(c.owner));
     return static_cast<int>(cuts.size());
 }
 
@@ -65,37 +70,32 @@ std::vector<std::string> recentPaths(soci::session& sql, const Owner& owner, int
 }
 
 std::vector<std::string> recordVisit(soci::session& sql, const Owner& owner, const std::string& path, int limit) {
-    long long now = tools::nowMillis();
+    auto now = tools::nowMillis();
     // Make sure the row exists, then touch it: on PostgreSQL the update holds the row until commit, so two
     // visits at the same moment are applied one after the other instead of one overwriting the other.
-    sql << "INSERT INTO recent_navigation (login_id, tenant_id, paths, updated_at) VALUES (:l, :t, '[]', :n) "
-           "ON CONFLICT (login_id, tenant_id) DO NOTHING",
-        soci::use(owner.loginId), soci::use(owner.tenantId), soci::use(now);
-    sql << "UPDATE recent_navigation SET updated_at = :n WHERE login_id = :l AND tenant_id = :t", soci::use(now),
-        soci::use(owner.loginId), soci::use(owner.tenantId);
+    storage::exec(sql, Sql("INSERT INTO recent_navigation (login_id, tenant_id, paths, updated_at) VALUES (")
+                           .bind(owner.loginId).text(", ").bind(owner.tenantId).text(", '[]', ").bind(now)
+                           .text(") ON CONFLICT (login_id, tenant_id) DO NOTHING"));
+    storage::update(sql, "recent_navigation", {{"updated_at", now}}, ownedBy(owner));
     auto paths = visit(parsePaths(storedPaths(sql, owner)), path, limit);
-    std::string text = nlohmann::json(paths).dump();
-    sql << "UPDATE recent_navigation SET paths = :p WHERE login_id = :l AND tenant_id = :t", soci::use(text),
-        soci::use(owner.loginId), soci::use(owner.tenantId);
+    storage::update(sql, "recent_navigation", {{"paths", nlohmann::json(paths).dump()}}, ownedBy(owner));
     return paths;
 }
 
 nlohmann::json accountViews(soci::session& sql, const Owner& owner) {
-    std::string views;
-    soci::indicator ind = soci::i_null;
-    sql << "SELECT views FROM account_views WHERE login_id = :l AND tenant_id = :t", soci::use(owner.loginId),
-        soci::use(owner.tenantId), soci::into(views, ind);
-    if (!sql.got_data() || ind != soci::i_ok) return nlohmann::json::array();
-    auto parsed = nlohmann::json::parse(views, nullptr, false);
+    auto views = storage::one(sql, Sql("SELECT views FROM account_views WHERE ").append(ownedBy(owner)),
+                              [](const Row& r) { return r.optionalText("views"); });
+    if (!views || !*views) return nlohmann::json::array();
+    auto parsed = nlohmann::json::parse(**views, nullptr, false);
     return storedAccountViews(parsed.is_discarded() ? nlohmann::json::array() : parsed);
 }
 
 void saveAccountViews(soci::session& sql, const Owner& owner, const nlohmann::json& views) {
-    std::string text = views.dump();
-    long long now = tools::nowMillis();
-    sql << "INSERT INTO account_views (login_id, tenant_id, views, updated_at) VALUES (:l, :t, :v, :n) "
-           "ON CONFLICT (login_id, tenant_id) DO UPDATE SET views = excluded.views, updated_at = excluded.updated_at",
-        soci::use(owner.loginId), soci::use(owner.tenantId), soci::use(text), soci::use(now);
+    storage::exec(sql, Sql("INSERT INTO account_views (login_id, tenant_id, views, updated_at) VALUES (")
+                           .bind(owner.loginId).text(", ").bind(owner.tenantId).text(", ").bind(views.dump())
+                           .text(", ").bind(tools::nowMillis())
+                           .text(") ON CONFLICT (login_id, tenant_id) DO UPDATE SET views = excluded.views, "
+                                 "updated_at = excluded.updated_at"));
 }
 
 }  // namespace wb::navigation

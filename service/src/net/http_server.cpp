@@ -25,15 +25,37 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-using detail::connectionEnded;
 using detail::limitParser;
-using detail::refusalStatus;
-using detail::toRequest;
+using detail::planBody;
+using detail::toRequestHead;
 
 std::mutex gRunningMutex;
 asio::io_context* gRunning = nullptr;
 // Requests read but not yet answered; shutdown waits for them (a bounded while) so none is cut off mid-way.
 std::atomic<int> gInFlight{0};
+
+// A worker lane: its own threads and a bound on how many requests may wait for them.
+struct Lane {
+    Lane(const LaneOptions& o) : pool(std::max(1u, o.threads)), maxQueued(o.maxQueued) {}
+    asio::thread_pool pool;
+    std::size_t maxQueued;
+    std::atomic<std::size_t> waiting{0};
+};
+using Lanes = std::vector<std::unique_ptr<Lane>>;
+
+// A request handed to a lane and its answer, shared with the lane's thread.
+struct Job {
+    http::Request request;
+    http::Response answer;
+};
+
+http::Response handleSafely(const ServerHooks& hooks, http::Request& request) {
+    try {
+        return hooks.handle(request);
+    } catch (...) {
+        return hooks.refuse(500);
+    }
+}
 
 bhttp::response<bhttp::string_body> toBeast(http::Response&& in, unsigned version, bool keepAlive, bool head) {
     bhttp::response<bhttp::string_body> out{static_cast<bhttp::status>(in.status), version};
@@ -69,8 +91,8 @@ asio::awaitable<void> sweepIdle(ConnectionList& connections) {
     }
 }
 
-asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connections, const ServerOptions& options,
-                                      const ServerHooks& hooks) {
+asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connections, Lanes& lanes,
+                                      const ServerOptions& options, const ServerHooks& hooks) {
     Connection connection{std::move(socket), std::chrono::steady_clock::now() + options.readTimeout};
     connections.push_front(&connection);
     struct Unregister {
@@ -79,6 +101,7 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
         ~Unregister() { list.erase(at); }
     } unregister{connections, connections.begin()};
     auto& stream = connection.socket;
+    auto network = co_await asio::this_coro::executor;
     beast::error_code ec;
     std::string remote;
     {
@@ -87,14 +110,18 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
     }
     stream.set_option(tcp::no_delay(true), ec);
     beast::flat_buffer buffer;
-    asio::steady_timer delayTimer(co_await asio::this_coro::executor);
+    asio::steady_timer delayTimer(network);
+    auto closed = [&] {
+        return ec == bhttp::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
+               ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor || !stream.is_open();
+    };
 
     for (;;) {
-        bhttp::request_parser<bhttp::string_body> parser;
+        detail::RequestParser parser;
         limitParser(parser, options);
         connection.deadline = std::chrono::steady_clock::now() + options.readTimeout;
-        co_await bhttp::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
-        if (connectionEnded(ec) || !stream.is_open()) break;
+        co_await bhttp::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+        if (closed()) break;
 
         struct InFlight {
             InFlight() { ++gInFlight; }
@@ -105,19 +132,52 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
         unsigned version = 11;
         bool head = false;
         if (ec) {
-            answer = hooks.refuse(refusalStatus(ec));
+            // The head itself announced more than the transport ever takes.
+            answer = hooks.refuse(ec == bhttp::error::body_limit ? 413 : 400);
         } else {
             auto& message = parser.get();
-            keepAlive = message.keep_alive();
             version = message.version();
             head = message.method() == bhttp::verb::head;
-            http::Request request = toRequest(message, remote);
-            try {
-                answer = hooks.handle(request);
-            } catch (...) {
-                answer = hooks.refuse(500);
+            http::Request request = toRequestHead(message, remote);
+            auto [d, fits] = planBody(parser, request, options, hooks.dispatch);
+            // A body over the limit is never read: the answer goes out and the connection closes.
+            if (!fits) {
+                answer = hooks.refuse(413);
+            } else {
+                if (!parser.is_done())
+                    co_await bhttp::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+                if (ec == bhttp::error::body_limit) {
+                    answer = hooks.refuse(413);
+                } else if (ec) {
+                    if (closed()) break;
+                    answer = hooks.refuse(400);
+                } else {
+                    keepAlive = message.keep_alive();
+                    request.body = std::move(message.body());
+                    Lane* lane = d.inlineOnNetworkThread || lanes.empty() ? nullptr : lanes[std::min(d.lane, lanes.size() - 1)].get();
+                    if (lane && lane->waiting.load() >= lane->maxQueued) {
+                        answer = hooks.refuse(503);
+                    } else if (!lane) {
+                        answer = handleSafely(hooks, request);
+                    } else {
+                        // The handler runs on the lane; this coroutine waits on its network thread for the answer.
+                        auto job = std::make_shared<Job>();
+                        job->request = std::move(request);
+                        asio::steady_timer done(network, asio::steady_timer::time_point::max());
+                        ++lane->waiting;
+                        connection.deadline = std::chrono::steady_clock::now() + options.handlerTimeout;
+                        asio::post(lane->pool, [job, lane, &hooks, &done, network] {
+                            --lane->waiting;
+                            job->answer = handleSafely(hooks, job->request);
+                            asio::post(network, [&done] { done.cancel(); });
+                        });
+                        co_await done.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+                        answer = std::move(job->answer);
+                    }
+                }
             }
         }
+        if (!stream.is_open()) break;
         if (answer.delay.count() > 0) {
             delayTimer.expires_after(answer.delay);
             co_await delayTimer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
@@ -133,9 +193,10 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
 // Accepted connections are handed out round-robin to one io_context per worker thread: sharing one context
 // (one epoll set) between threads makes every wake-up contend for the same kernel lock.
 asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, std::vector<std::unique_ptr<asio::io_context>>& workers,
-                                 std::vector<ConnectionList>& connections, const ServerOptions& options,
+                                 std::vector<ConnectionList>& connections, Lanes& lanes, const ServerOptions& options,
                                  const ServerHooks& hooks) {
     std::size_t next = 0;
+    asio::steady_timer backoff(co_await asio::this_coro::executor);
     for (;;) {
         beast::error_code ec;
         auto index = next;
@@ -144,9 +205,13 @@ asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, std::vector<std::uniqu
         tcp::socket socket = co_await acceptor.async_accept(target, asio::redirect_error(asio::use_awaitable, ec));
         if (ec) {
             if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
-            continue;  // e.g. too many open files: keep serving the connections we have
+            // E.g. too many open files: keep serving the connections we have, and try again shortly instead of
+            // spinning on an accept that fails at once.
+            backoff.expires_after(std::chrono::milliseconds(100));
+            co_await backoff.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+            continue;
         }
-        asio::co_spawn(target, serveConnection(std::move(socket), connections[index], options, hooks), asio::detached);
+        asio::co_spawn(target, serveConnection(std::move(socket), connections[index], lanes, options, hooks), asio::detached);
     }
 }
 
@@ -157,6 +222,9 @@ void runServer(const ServerOptions& options, const ServerHooks& hooks) {
     // Each list is touched only by its worker's thread. Declared before the contexts: destroying a context
     // destroys its pending connections, which then take themselves off these lists.
     std::vector<ConnectionList> connections(workerCount);
+    // The lanes outlive the network contexts: a connection parked on a lane resumes on its network thread.
+    Lanes lanes;
+    for (const auto& l : options.lanes) lanes.push_back(std::make_unique<Lane>(l));
     asio::io_context acceptContext(1);
     std::vector<std::unique_ptr<asio::io_context>> workers;
     for (unsigned i = 0; i < workerCount; ++i) workers.push_back(std::make_unique<asio::io_context>(1));
@@ -198,7 +266,7 @@ void runServer(const ServerOptions& options, const ServerHooks& hooks) {
         waitForRequests();
     });
 
-    asio::co_spawn(acceptContext, acceptLoop(acceptor, workers, connections, options, hooks), asio::detached);
+    asio::co_spawn(acceptContext, acceptLoop(acceptor, workers, connections, lanes, options, hooks), asio::detached);
     {
         std::lock_guard lock(gRunningMutex);
         gRunning = &acceptContext;
@@ -210,6 +278,10 @@ void runServer(const ServerOptions& options, const ServerHooks& hooks) {
     acceptContext.run();
     stopAll();
     for (auto& t : threads) t.join();
+    for (auto& l : lanes) {
+        l->pool.stop();
+        l->pool.join();
+    }
     std::lock_guard lock(gRunningMutex);
     gRunning = nullptr;
 }

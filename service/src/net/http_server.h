@@ -13,33 +13,54 @@
 
 namespace wb::net {
 
+// Worker lanes: each runs handlers on threads of its own, so one kind of work cannot queue up in front of
+// another. Index 0 is the lane of signed-in interactive work.
+struct LaneOptions {
+    unsigned threads = 2;
+    std::size_t maxQueued = 1024;  // beyond this many waiting requests the lane answers 503 at once
+};
+
 struct ServerOptions {
     std::string host = "127.0.0.1";
     unsigned short port = 8686;
-    unsigned threads = 4;
-    std::size_t bodyLimit = 1024 * 1024;
+    unsigned threads = 4;  // network threads: they only read and write
+    std::vector<LaneOptions> lanes = {{4, 4096}, {2, 512}, {2, 64}};
+    std::size_t bodyLimit = 1024 * 1024;  // the most any request may carry, whatever dispatch says
     std::chrono::seconds readTimeout{30};
+    std::chrono::seconds handlerTimeout{600};  // how long a connection may wait for its handler
+};
+
+// Where and how a request whose head has been read is handled.
+struct Dispatch {
+    std::size_t lane = 0;
+    std::size_t bodyLimit = 0;
+    bool inlineOnNetworkThread = false;  // cheap answers that touch no database (static files)
 };
 
 struct ServerHooks {
+    // Decides lane and body limit from the request's head (method, target, headers; body still unread). Without
+    // it every request runs on lane 0 with options.bodyLimit.
+    std::function<Dispatch(const http::Request& head)> dispatch;
     // Answers one request. Must not throw; the transport answers 500 if it does anyway.
     std::function<http::Response(http::Request&)> handle;
     // Builds the answer for a request the transport refused before it was complete (413 body too large,
-    // 400 unparsable request, 500 handler failure).
+    // 400 unparsable request, 500 handler failure, 503 lane full).
     std::function<http::Response(int status)> refuse;
     // Called once the listening socket is bound, with the actual port (useful with port 0).
     std::function<void(const std::string& host, unsigned short port)> ready;
 };
 
-// What a connection makes of the bytes it receives, without a socket: the same parser, limits and conversion,
-// fed from memory in pieces of at most `chunk` bytes. One entry per request the connection would hand to
-// `handle`, or a last one with the status it would refuse with (400, 413) before closing. For tests and fuzzing.
+// What a connection makes of the bytes it receives, without a socket: the same parser, limits (the dispatch's
+// body limit included) and conversion, fed from memory in pieces of at most `chunk` bytes. One entry per request
+// the connection would hand to `handle`, or a last one with the status it would refuse with (400, 413) before
+// closing. For tests and fuzzing.
 struct ReadOutcome {
     int refused = 0;
     http::Request request;
     bool keepAlive = false;
 };
-std::vector<ReadOutcome> readRequests(std::string_view bytes, std::size_t chunk, const ServerOptions& options);
+std::vector<ReadOutcome> readRequests(std::string_view bytes, std::size_t chunk, const ServerOptions& options,
+                                      const std::function<Dispatch(const http::Request& head)>& dispatch = {});
 
 // Runs until SIGINT or SIGTERM arrives (or stop() is called from another thread). Throws std::runtime_error when
 // the address cannot be bound.

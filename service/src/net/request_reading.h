@@ -9,16 +9,21 @@ namespace wb::net::detail {
 
 using BeastRequest = boost::beast::http::request<boost::beast::http::string_body>;
 using RequestParser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+using DispatchHook = std::function<Dispatch(const http::Request& head)>;
 
 // A fresh parser per request, with the limits of every connection.
 void limitParser(RequestParser& parser, const ServerOptions& options);
 
-// The peer went away or the connection was closed under the read: nothing to answer.
-bool connectionEnded(const boost::beast::error_code& ec);
+// The request's method, target and headers; the body is read later.
+http::Request toRequestHead(const BeastRequest& in, const std::string& remote);
 
-// The status a refused read is answered with: 413 past the body limit, 400 for everything else.
-int refusalStatus(const boost::beast::error_code& ec);
-
-http::Request toRequest(const BeastRequest& in, const std::string& remote);
+// Once the head is read: where the request goes and the body limit it gets (the dispatch's, never above the
+// transport's), set on the parser. `fits` is false when the head already declares a longer body.
+struct BodyPlan {
+    Dispatch dispatch;
+    bool fits = true;
+};
+BodyPlan planBody(RequestParser& parser, const http::Request& head, const ServerOptions& options,
+                  const DispatchHook& dispatch);
 
 }  // namespace wb::net::detail

@@ -11,14 +11,14 @@
 
 namespace wb::notices {
 
+namespace {
+
 const char* const kNotifyUsage =
     "notify 用户名 标题 [--tenant 租户|platform] [--kind report|import-template] [--report-type daily|weekly|...]\n"
     "       [--report-name 报表名] [--period 期间] [--body 正文] [--content 富文本(HTML 或 JSON 文档)] [--count N]\n"
     "       [--minutes-ago N] [--read 1]\n"
     "  给该账号在某个工作区（默认其本来的工作区）的通知箱放入通知；--count 放入 N 条（标题后加序号），\n"
     "  --minutes-ago 把时间提前 N 分钟，--read 1 放入已读通知";
-
-namespace {
 
 std::string option(const std::map<std::string, std::string>& options, const std::string& name,
                    const std::string& fallback = {}) {
@@ -49,8 +49,6 @@ std::string workspaceOf(soci::session& sql, const Login& login, const std::map<s
     if (!tenant) throw std::invalid_argument("租户不存在：" + ref);
     return tenant->id;
 }
-
-}  // namespace
 
 nlohmann::json adminNotify(storage::Storage& storage, const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& options) {
@@ -96,6 +94,12 @@ nlohmann::json adminNotify(storage::Storage& storage, const std::vector<std::str
         }
     });
     return {{"ok", true}, {"noticeIds", ids}};
+}
+
+}  // namespace
+
+AdminVerb notifyVerb() {
+    return {"notify", kNotifyUsage, [](AdminCall& call) { return adminNotify(call.storage, call.args, call.options); }};
 }
 
 }  // namespace wb::notices

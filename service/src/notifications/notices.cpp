@@ -4,49 +4,38 @@
 
 #include <algorithm>
 
-#include "search/query_terms.h"
-#include "storage/rows.h"
+#include "core/context.h"
+#include "storage/sql.h"
 #include "tools/crypto.h"
 
 namespace wb::notices {
 
-using storage::intAt;
-using storage::isNull;
-using storage::textAt;
+using storage::Row;
+using storage::Sql;
 
 namespace {
 
-const char* kColumns =
-    "id, kind, report_type, report_name, title, period_label, content, body, created_at, read_at";
-
-Notice noticeFrom(const soci::row& r) {
-    Notice n;
-    n.id = textAt(r, 0);
-    n.kind = textAt(r, 1);
-    n.reportType = textAt(r, 2);
-    n.reportName = textAt(r, 3);
-    n.title = textAt(r, 4);
-    n.periodLabel = textAt(r, 5);
-    if (!isNull(r, 6)) {
-        auto parsed = nlohmann::json::parse(textAt(r, 6), nullptr, false);
-        if (!parsed.is_discarded() && !parsed.is_null()) n.content = std::move(parsed);
-    }
-    n.body = textAt(r, 7);
-    n.createdAt = intAt(r, 8);
-    if (!isNull(r, 9)) n.readAt = intAt(r, 9);
-    return n;
-}
-
-const char* statusCondition(StatusFilter status) {
-    switch (status) {
-        case StatusFilter::Unread: return " AND read_at IS NULL";
-        case StatusFilter::Read: return " AND read_at IS NOT NULL";
-        case StatusFilter::All: break;
-    }
-    return "";
-}
+const char* kColumns = "id, kind, report_type, report_name, title, period_label, content, body, created_at, read_at";
 
 }  // namespace
+
+Notice fromRow(const Row& r) {
+    Notice n;
+    n.id = r.text("id");
+    n.kind = r.text("kind");
+    n.reportType = r.text("report_type");
+    n.reportName = r.text("report_name");
+    n.title = r.text("title");
+    n.periodLabel = r.text("period_label");
+    if (auto content = r.optionalText("content")) {
+        auto parsed = nlohmann::json::parse(*content, nullptr, false);
+        if (!parsed.is_discarded() && !parsed.is_null()) n.content = std::move(parsed);
+    }
+    n.body = r.text("body");
+    n.createdAt = r.integer("created_at");
+    n.readAt = r.optionalInteger("read_at");
+    return n;
+}
 
 bool validKind(const std::string& kind) { return kind == "report" || kind == "import-template"; }
 
@@ -55,79 +44,95 @@ bool validReportType(const std::string& type) {
     return std::any_of(std::begin(types), std::end(types), [&](const char* t) { return type == t; });
 }
 
-Page list(soci::session& sql, const Inbox& inbox, StatusFilter status, int page, int pageSize) {
-    Page out;
-    long long total = 0, unread = 0;
-    sql << std::string("SELECT COUNT(*) FROM notices WHERE login_id = :l AND tenant_id = :t") + statusCondition(status),
-        soci::use(inbox.loginId), soci::use(inbox.tenantId), soci::into(total);
-    sql << "SELECT COUNT(*) FROM notices WHERE login_id = :l AND tenant_id = :t AND read_at IS NULL",
-        soci::use(inbox.loginId), soci::use(inbox.tenantId), soci::into(unread);
-    out.total = total;
-    out.unread = unread;
-    long long limit = pageSize, offset = static_cast<long long>(page - 1) * pageSize;
-    soci::rowset<soci::row> rows =
-        (sql.prepare << "SELECT " << kColumns << " FROM notices WHERE login_id = :l AND tenant_id = :t"
-                     << statusCondition(status) << " ORDER BY created_at DESC, id DESC LIMIT :n OFFSET :o",
-         soci::use(inbox.loginId), soci::use(inbox.tenantId), soci::use(limit), soci::use(offset));
-    for (auto& r : rows) out.items.push_back(noticeFrom(r));
-    return out;
+const list::Declaration& inboxList() {
+    static const list::Declaration d{
+        .columns = kColumns,
+        .from = "notices",
+        .scope = {"login_id", "tenant_id"},
+        .filters = {list::custom({"status"},
+                                 [](const input::Object& q, storage::Dialect, Sql& where) {
+                                     auto status = q.optional("status", [](input::Value v) {
+                                         return v.choice({.label = "通知状态", .allowed = {"", "unread", "read"}});
+                                     });
+                                     if (status == "unread") where.text(" AND read_at IS NULL");
+                                     if (status == "read") where.text(" AND read_at IS NOT NULL");
+                                 })},
+        .sorts = {{"createdAt", "created_at"}},
+        .defaultSort = "createdAt",
+        .defaultOrder = list::Order::Desc,
+        .tieBreaker = "id",
+        .defaultPageSize = 20,
+        .maxPageSize = 100,
+    };
+    return d;
 }
 
+std::int64_t unreadCount(soci::session& sql, const Inbox& inbox) {
+    return storage::scalar(sql, Sql("SELECT COUNT(*) AS n FROM notices WHERE login_id = ")
+                                    .bind(inbox.loginId)
+                                    .text(" AND tenant_id = ")
+                                    .bind(inbox.tenantId)
+                                    .text(" AND read_at IS NULL"));
+}
+
+namespace {
+Sql inInbox(const Inbox& inbox) {
+    Sql w("login_id = ");
+    w.bind(inbox.loginId).text(" AND tenant_id = ").bind(inbox.tenantId);
+    return w;
+}
+}  // namespace
+
 bool markRead(soci::session& sql, const Inbox& inbox, const std::string& id, std::int64_t at) {
-    long long when = at;
-    soci::statement st = (sql.prepare << "UPDATE notices SET read_at = :a WHERE id = :id AND login_id = :l AND "
-                                         "tenant_id = :t AND read_at IS NULL",
-                          soci::use(when), soci::use(id), soci::use(inbox.loginId), soci::use(inbox.tenantId));
-    st.execute(true);
-    if (st.get_affected_rows() > 0) return true;
-    int count = 0;
-    sql << "SELECT COUNT(*) FROM notices WHERE id = :id AND login_id = :l AND tenant_id = :t", soci::use(id),
-        soci::use(inbox.loginId), soci::use(inbox.tenantId), soci::into(count);
-    return count > 0;
+    auto where = Sql("id = ").bind(id).text(" AND ").append(inInbox(inbox));
+    if (storage::update(sql, "notices", {{"read_at", at}}, Sql(where).text(" AND read_at IS NULL")) > 0) return true;
+    return storage::exists(sql, Sql("SELECT 1 FROM notices WHERE ").append(where));
 }
 
 int markAllRead(soci::session& sql, const Inbox& inbox, std::int64_t at) {
-    long long when = at;
-    soci::statement st = (sql.prepare << "UPDATE notices SET read_at = :a WHERE login_id = :l AND tenant_id = :t AND "
-                                         "read_at IS NULL",
-                          soci::use(when), soci::use(inbox.loginId), soci::use(inbox.tenantId));
-    st.execute(true);
-    return static_cast<int>(st.get_affected_rows());
+    return static_cast<int>(
+        storage::update(sql, "notices", {{"read_at", at}}, inInbox(inbox).text(" AND read_at IS NULL")));
 }
 
 void insert(soci::session& sql, const Inbox& inbox, const Notice& n) {
-    std::string content = n.content ? n.content->dump() : std::string();
-    soci::indicator contentInd = n.content ? soci::i_ok : soci::i_null;
-    long long created = n.createdAt, read = n.readAt.value_or(0);
-    soci::indicator readInd = n.readAt ? soci::i_ok : soci::i_null;
-    sql << "INSERT INTO notices (id, login_id, tenant_id, kind, report_type, report_name, title, period_label, "
-           "content, body, created_at, read_at) VALUES (:id, :l, :t, :k, :rt, :rn, :ti, :p, :c, :b, :ca, :ra)",
-        soci::use(n.id), soci::use(inbox.loginId), soci::use(inbox.tenantId), soci::use(n.kind),
-        soci::use(n.reportType), soci::use(n.reportName), soci::use(n.title), soci::use(n.periodLabel),
-        soci::use(content, contentInd), soci::use(n.body), soci::use(created), soci::use(read, readInd);
+    storage::insert(sql, "notices",
+                    {{"id", n.id},
+                     {"login_id", inbox.loginId},
+                     {"tenant_id", inbox.tenantId},
+                     {"kind", n.kind},
+                     {"report_type", n.reportType},
+                     {"report_name", n.reportName},
+                     {"title", n.title},
+                     {"period_label", n.periodLabel},
+                     {"content", n.content ? storage::Value(n.content->dump()) : storage::Value(storage::Null{})},
+                     {"body", n.body},
+                     {"created_at", n.createdAt},
+                     {"read_at", storage::optionalValue(n.readAt)}});
 }
 
-Matches search(soci::session& sql, const Inbox& inbox, const std::vector<std::string>& terms, int limit) {
-    Matches out;
-    auto condition = search::everyTermIn({"title", "report_name", "period_label", "body"}, terms);
-    std::string where = " FROM notices WHERE login_id = :l AND tenant_id = :t AND " + condition.sql;
-    {
-        long long total = 0;
-        auto count = (sql.prepare << "SELECT COUNT(*)" << where, soci::use(inbox.loginId), soci::use(inbox.tenantId));
-        search::bindAll(count, condition.values);
-        count, soci::into(total);
-        soci::statement st(count);
-        st.execute(true);
-        out.total = total;
-    }
-    long long n = limit;
-    auto select = (sql.prepare << "SELECT " << kColumns << where << " ORDER BY created_at DESC, id DESC LIMIT :n",
-                   soci::use(inbox.loginId), soci::use(inbox.tenantId));
-    search::bindAll(select, condition.values);
-    select, soci::use(n);
-    soci::rowset<soci::row> rows(select);
-    for (auto& r : rows) out.items.push_back(noticeFrom(r));
-    return out;
+std::optional<SearchGroup> reportsGroup(soci::session& sql, const Principal& who, const SearchQuery& q) {
+    SearchGroup g{"reports", "报表通知"};
+    Inbox inbox{who.loginId, who.tenantId};
+    auto where = Sql(" FROM notices WHERE ").append(inInbox(inbox));
+    where.append(quick_search::everyTermIn(storage::dialectOf(sql), {"title", "report_name", "period_label", "body"}, q.terms));
+    g.total = storage::scalar(sql, Sql("SELECT COUNT(*) AS n").append(where));
+    if (g.total == 0) return g;
+    auto select = Sql("SELECT ").text(kColumns).append(where).text(" ORDER BY created_at DESC, id DESC LIMIT ").bind(kSearchItemsPerGroup);
+    storage::each(sql, select, [&](const Row& r) {
+        auto n = fromRow(r);
+        std::string description = n.kind == "report" ? "报表" : "导入模板";
+        if (!n.periodLabel.empty()) description += " · " + n.periodLabel;
+        std::string match;
+        if (!quick_search::containsAll(n.title, q.terms)) {
+            for (const auto* text : {&n.reportName, &n.periodLabel, &n.body}) {
+                match = quick_search::snippet(*text, q.terms);
+                if (!match.empty()) break;
+            }
+        }
+        // The client opens a notice in the inbox of the page it is on, so the path is only the query key.
+        g.items.push_back(quick_search::item(n.id, n.title, description, match, "?reportNotice=" + n.id));
+    });
+    return g;
 }
 
 nlohmann::json toJson(const Notice& n) {

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/list_query.h"
+#include "core/quick_search.h"
+
 namespace soci {
 class session;
 }
@@ -33,32 +36,23 @@ struct Inbox {
     std::string tenantId;  // "" = platform
 };
 
-enum class StatusFilter { All, Unread, Read };
-
-struct Page {
-    std::vector<Notice> items;
-    std::int64_t total = 0;   // under the filter
-    std::int64_t unread = 0;  // whole inbox
-};
+// The inbox list: newest first, filter `status` = unread | read.
+const list::Declaration& inboxList();
+Notice fromRow(const storage::Row& row);
+std::int64_t unreadCount(soci::session& sql, const Inbox& inbox);
 
 bool validKind(const std::string& kind);
 bool validReportType(const std::string& type);
 
-// Newest first; page is 1-based.
-Page list(soci::session& sql, const Inbox& inbox, StatusFilter status, int page, int pageSize);
 // False when the inbox holds no such notice. A notice already read keeps its first reading time.
 bool markRead(soci::session& sql, const Inbox& inbox, const std::string& id, std::int64_t at);
 // Number of notices marked.
 int markAllRead(soci::session& sql, const Inbox& inbox, std::int64_t at);
 void insert(soci::session& sql, const Inbox& inbox, const Notice& notice);
 
-// Notices of the inbox whose title, report name, period or body contain every term (already lower-cased),
-// newest first, with the number of all matches.
-struct Matches {
-    std::vector<Notice> items;
-    std::int64_t total = 0;
-};
-Matches search(soci::session& sql, const Inbox& inbox, const std::vector<std::string>& terms, int limit);
+// Quick search: "报表通知", the caller's own notices in this workspace whose title, report name, period or body
+// contain every term.
+std::optional<SearchGroup> reportsGroup(soci::session& sql, const Principal& who, const SearchQuery& q);
 
 // The notice as the client reads it: readAt and content only when present.
 nlohmann::json toJson(const Notice& notice);

@@ -2,12 +2,10 @@
 // the caller's login in the session's current workspace.
 #include "notifications/notification_routes.h"
 
-#include <soci/soci.h>
-
-#include "app/services.h"
+#include "core/change.h"
+#include "core/router.h"
+#include "notifications/notice_admin.h"
 #include "notifications/notices.h"
-#include "storage/storage.h"
-#include "tools/crypto.h"
 
 namespace wb::notices {
 
@@ -15,82 +13,54 @@ Reply listNotices(RequestContext& ctx);
 Reply readNotice(RequestContext& ctx);
 Reply readAllNotices(RequestContext& ctx);
 
-}  // namespace wb::notices
-
-namespace wb {
-
-void bindNotificationRoutes(Router& r) {
-    r.get("/notifications", {.access = Access::Tenant}, notices::listNotices);
-    r.post("/notifications/{id}/actions/read", {.access = Access::Tenant}, notices::readNotice);
-    r.post("/notifications/actions/read-all", {.access = Access::Tenant}, notices::readAllNotices);
-    r.get("/saas/notifications", {.access = Access::Platform}, notices::listNotices);
-    r.post("/saas/notifications/{id}/actions/read", {.access = Access::Platform}, notices::readNotice);
-    r.post("/saas/notifications/actions/read-all", {.access = Access::Platform}, notices::readAllNotices);
+void bindRoutes(Router& r) {
+    const auto everyone = Permission::everyone();
+    r.get("/notifications", {.access = Access::Tenant, .permission = everyone}, listNotices);
+    r.post("/notifications/{id}/actions/read", {.access = Access::Tenant, .permission = everyone}, readNotice);
+    r.post("/notifications/actions/read-all", {.access = Access::Tenant, .permission = everyone}, readAllNotices);
+    r.get("/saas/notifications", {.access = Access::Platform, .permission = everyone}, listNotices);
+    r.post("/saas/notifications/{id}/actions/read", {.access = Access::Platform, .permission = everyone}, readNotice);
+    r.post("/saas/notifications/actions/read-all", {.access = Access::Platform, .permission = everyone}, readAllNotices);
 }
 
-}  // namespace wb
-
-namespace wb::notices {
+Feature feature() {
+    return {.name = "notifications", .routes = bindRoutes, .tenantSearch = {reportsGroup}, .adminVerbs = {notifyVerb()}};
+}
 
 namespace {
-
-constexpr int kDefaultPageSize = 20;
-constexpr int kMaxPageSize = 100;
-
 Inbox inboxOf(const RequestContext& ctx) {
     const auto& who = ctx.who();
     return {who.loginId, who.tenantId};
 }
-
-// A whole-number query value within [min, max]; absent or empty gives fallback.
-int integerQuery(const RequestContext& ctx, const char* name, int min, int max, int fallback) {
-    auto text = ctx.queryValue(name).value_or("");
-    if (text.empty()) return fallback;
-    long long value = 0;
-    bool digits = text.size() <= 9;
-    for (char c : text) {
-        if (c < '0' || c > '9') digits = false;
-        else value = value * 10 + (c - '0');
-    }
-    if (!digits || value < min || value > max)
-        throw errors::validation(name, std::string(name) + " 应为 " + std::to_string(min) + " 到 " +
-                                           std::to_string(max) + " 之间的整数");
-    return static_cast<int>(value);
-}
-
-StatusFilter statusFrom(const RequestContext& ctx) {
-    auto status = ctx.queryValue("status").value_or("");
-    if (status.empty()) return StatusFilter::All;
-    if (status == "unread") return StatusFilter::Unread;
-    if (status == "read") return StatusFilter::Read;
-    throw errors::validation("status", "通知状态只能是 unread 或 read");
-}
-
 }  // namespace
 
 Reply listNotices(RequestContext& ctx) {
-    auto status = statusFrom(ctx);
-    int page = integerQuery(ctx, "page", 1, 1000000, 1);
-    int pageSize = integerQuery(ctx, "pageSize", 1, kMaxPageSize, kDefaultPageSize);
     auto inbox = inboxOf(ctx);
-    auto result = ctx.services.storage.read([&](soci::session& sql) { return list(sql, inbox, status, page, pageSize); });
-    nlohmann::json items = nlohmann::json::array();
-    for (const auto& n : result.items) items.push_back(toJson(n));
-    return nlohmann::json{{"items", std::move(items)}, {"total", result.total}, {"unread", result.unread}};
+    auto request = list::read(input::query(ctx), inboxList(), ctx.storage.dialect());
+    return ctx.storage.read([&](soci::session& sql) {
+        auto page = list::run(sql, inboxList(), request, {inbox.loginId, inbox.tenantId}, fromRow);
+        auto answer = list::answer(page, toJson);
+        answer["unread"] = unreadCount(sql, inbox);
+        return Reply(std::move(answer));
+    });
 }
 
+// Reading one's own notices is bookkeeping, not an operation anyone audits: no log entry.
 Reply readNotice(RequestContext& ctx) {
     auto inbox = inboxOf(ctx);
-    const auto& id = ctx.param("id");
-    bool found = ctx.services.storage.write(
-        [&](soci::session& sql) { return markRead(sql, inbox, id, tools::nowMillis()); });
-    if (!found) throw errors::notFound("通知不存在或已被删除");
+    change(ctx, "标记通知已读", [&](Change& c) {
+        c.skipLog();
+        if (!markRead(c.sql, inbox, ctx.param("id"), c.now)) throw ApiError(codes::notFound, "通知不存在或已被删除");
+    });
     return Reply::noContent();
 }
 
 Reply readAllNotices(RequestContext& ctx) {
     auto inbox = inboxOf(ctx);
-    ctx.services.storage.write([&](soci::session& sql) { markAllRead(sql, inbox, tools::nowMillis()); });
+    change(ctx, "全部通知标为已读", [&](Change& c) {
+        c.skipLog();
+        markAllRead(c.sql, inbox, c.now);
+    });
     return Reply::noContent();
 }
 

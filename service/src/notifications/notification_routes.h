@@ -1,8 +1,8 @@
 // The notice inbox of both workspaces: /notifications (tenant) and /saas/notifications (platform).
 #pragma once
 
-#include "core/router.h"
+#include "core/feature.h"
 
-namespace wb {
-void bindNotificationRoutes(Router& router);
+namespace wb::notices {
+Feature feature();
 }

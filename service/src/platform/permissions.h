@@ -51,19 +51,7 @@ std::set<std::string> tenantEffective(const std::set<std::string>& scope, bool i
 // Effective keys in the platform workspace.
 std::set<std::string> platformEffective(bool isSuperAdmin, const std::set<std::string>& roleKeys);
 
-// The permission test the client applies to an identity, mirrored here so the service enforces exactly what the
-// client shows. permissions == nullptr means the identity carries no list.
-struct IdentityView {
-    bool platform = false;
-    bool isAdmin = false;
-    bool isSuperAdmin = false;
-    bool catalogLocked = false;
-    bool signedIn = true;
-    std::vector<std::string> roles;
-    const std::set<std::string>* permissions = nullptr;
-};
-bool holds(const IdentityView& identity, std::string_view key);
-
-bool isCatalogueManagingKey(std::string_view key);
+// Every key a route may name: the two catalogues and the derived catalogue families.
+bool isKnownKey(std::string_view key);
 
 }  // namespace wb::permissions

@@ -1,26 +1,34 @@
-// Calls anyone may make: the platform's public profile and the service's encryption key.
-
-#include "app/key_store.h"
-#include "app/services.h"
+// Calls anyone may make about the platform: its public profile.
 #include "core/router.h"
+#include "platform/platform_feature.h"
 #include "platform/settings_repository.h"
 #include "storage/storage.h"
 
-namespace wb {
+namespace wb::platform {
 
 Reply getPlatformProfile(RequestContext& ctx);
-Reply getJwePublicKeys(RequestContext& ctx);
+AdminVerb registrationVerb();
 
-void bindPublicRoutes(Router& r) {
-    r.get("/public/platform-profile", {.access = Access::Public}, getPlatformProfile);
-    r.get("/common/jwe/public_keys", {.access = Access::Public}, getJwePublicKeys);
-}
+void bindRoutes(Router& r) { r.get("/public/platform-profile", {.access = Access::Public}, getPlatformProfile); }
+
+Feature feature() { return {.name = "platform", .routes = bindRoutes, .adminVerbs = {registrationVerb()}}; }
 
 Reply getPlatformProfile(RequestContext& ctx) {
-    return ctx.services.storage.read(
-        [](soci::session& sql) { return settings::toJson(settings::platformProfile(sql)); });
+    return ctx.storage.read([](soci::session& sql) { return Reply(settings::toJson(settings::platformProfile(sql))); });
 }
 
-Reply getJwePublicKeys(RequestContext& ctx) { return ctx.services.keys.publicKeySet(); }
+AdminVerb registrationVerb() {
+    return {"registration", "registration open|close                      开放或关闭自助注册", [](AdminCall& call) {
+                call.need(1);
+                const auto& state = call.args[1];
+                if (state != "open" && state != "close") throw std::invalid_argument("registration 只接受 open 或 close");
+                call.storage.write([&](soci::session& sql) {
+                    auto p = settings::platformProfile(sql);
+                    p.registrationOpen = state == "open";
+                    settings::savePlatformProfile(sql, p);
+                });
+                return nlohmann::json{{"ok", true}, {"registrationOpen", state == "open"}};
+            }};
+}
 
-}  // namespace wb
+}  // namespace wb::platform

@@ -3,37 +3,30 @@
 #include <soci/soci.h>
 
 #include "platform/permissions.h"
-#include "storage/rows.h"
+#include "storage/sql.h"
 #include "tools/crypto.h"
 
 namespace wb::settings {
 
 std::optional<nlohmann::json> get(soci::session& sql, const std::string& name) {
-    std::string value;
-    soci::indicator ind = soci::i_null;
-    sql << "SELECT value FROM settings WHERE name = :n", soci::use(name), soci::into(value, ind);
-    if (!sql.got_data() || ind != soci::i_ok) return std::nullopt;
-    auto parsed = nlohmann::json::parse(value, nullptr, false);
+    auto value = storage::one(sql, storage::Sql("SELECT value FROM settings WHERE name = ").bind(name),
+                              [](const storage::Row& r) { return r.optionalText("value"); });
+    if (!value || !*value) return std::nullopt;
+    auto parsed = nlohmann::json::parse(**value, nullptr, false);
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;
 }
 
 void put(soci::session& sql, const std::string& name, const nlohmann::json& value) {
-    std::string text = value.dump();
-    long long now = tools::nowMillis();
-    sql << "INSERT INTO settings (name, value, updated_at) VALUES (:n, :v, :t) "
-           "ON CONFLICT (name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at",
-        soci::use(name), soci::use(text), soci::use(now);
+    storage::exec(sql, storage::Sql("INSERT INTO settings (name, value, updated_at) VALUES (").bind(name).text(", ")
+                           .bind(value.dump()).text(", ").bind(tools::nowMillis())
+                           .text(") ON CONFLICT (name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at"));
 }
 
 bool putIfAbsent(soci::session& sql, const std::string& name, const nlohmann::json& value) {
-    std::string text = value.dump();
-    long long now = tools::nowMillis();
-    soci::statement st = (sql.prepare << "INSERT INTO settings (name, value, updated_at) VALUES (:n, :v, :t) "
-                                         "ON CONFLICT (name) DO NOTHING",
-                          soci::use(name), soci::use(text), soci::use(now));
-    st.execute(true);
-    return st.get_affected_rows() > 0;
+    return storage::exec(sql, storage::Sql("INSERT INTO settings (name, value, updated_at) VALUES (").bind(name).text(", ")
+                                  .bind(value.dump()).text(", ").bind(tools::nowMillis())
+                                  .text(") ON CONFLICT (name) DO NOTHING")) > 0;
 }
 
 nlohmann::json toJson(const PlatformProfile& p) {

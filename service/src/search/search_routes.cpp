@@ -1,61 +1,52 @@
-// Quick search: /search in a tenant workspace answers groups, /saas/search in the platform answers tenants and
-// the tenants' game accounts. Each group is filled only for a caller who may open the page it leads to.
+// Quick search: /search in a tenant workspace answers {groups}; /saas/search in the platform answers fixed
+// members {tenants, accounts}. Each group is filled only for a caller who may open the page it leads to.
 #include "search/search_routes.h"
 
-#include <soci/soci.h>
-
-#include "app/services.h"
-#include "search/search_groups.h"
+#include "core/input.h"
+#include "core/router.h"
 #include "storage/storage.h"
-
-namespace wb::search {
-
-Reply searchTenantWorkspace(RequestContext& ctx);
-Reply searchPlatform(RequestContext& ctx);
-
-}  // namespace wb::search
-
-namespace wb {
-
-void bindSearchRoutes(Router& r) {
-    r.get("/search", {.access = Access::Tenant}, search::searchTenantWorkspace);
-    r.get("/saas/search", {.access = Access::Platform}, search::searchPlatform);
-}
-
-}  // namespace wb
 
 namespace wb::search {
 
 namespace {
 
+SearchQuery queryOf(const RequestContext& ctx) {
+    auto q = input::query(ctx);
+    return quick_search::parse(q.has("q") ? q["q"].text({.label = "搜索内容", .trim = false, .maxChars = 1000, .allowEmpty = true}) : "");
+}
+
 nlohmann::json emptyGroup() { return {{"items", nlohmann::json::array()}, {"total", 0}}; }
 
 }  // namespace
 
-Reply searchTenantWorkspace(RequestContext& ctx) {
-    auto q = parseQuery(ctx.queryValue("q").value_or(""));
-    nlohmann::json groups = nlohmann::json::array();
-    if (q.terms.empty()) return nlohmann::json{{"groups", groups}};
-    const auto& who = ctx.who();
-    ctx.services.storage.read([&](soci::session& sql) {
-        for (const auto& source : tenantGroupSources()) {
-            auto group = source(sql, who, q);
-            if (group && group->total > 0) groups.push_back(toJson(*group));
-        }
-    });
-    return nlohmann::json{{"groups", std::move(groups)}};
-}
-
-Reply searchPlatform(RequestContext& ctx) {
-    auto q = parseQuery(ctx.queryValue("q").value_or(""));
-    nlohmann::json answer = {{"tenants", emptyGroup()}, {"accounts", emptyGroup()}};
-    if (q.terms.empty()) return answer;
-    // Tenant game accounts are searched here once they are stored; until then the group stays empty.
-    if (ctx.can("platform.tenants.view")) {
-        auto tenants = ctx.services.storage.read([&](soci::session& sql) { return tenantsGroup(sql, q); });
-        answer["tenants"] = {{"items", tenants.items}, {"total", tenants.total}};
-    }
-    return answer;
+Feature feature(std::vector<SearchSource> tenantSources, std::vector<SearchSource> platformSources) {
+    auto bind = [tenantSources = std::move(tenantSources), platformSources = std::move(platformSources)](Router& r) {
+        r.get("/search", {.access = Access::Tenant, .permission = Permission::everyone()}, [tenantSources](RequestContext& ctx) {
+            auto q = queryOf(ctx);
+            nlohmann::json groups = nlohmann::json::array();
+            if (q.terms.empty()) return Reply(nlohmann::json{{"groups", groups}});
+            ctx.storage.read([&](soci::session& sql) {
+                for (const auto& source : tenantSources) {
+                    auto group = source(sql, ctx.who(), q);
+                    if (group && group->total > 0) groups.push_back(quick_search::toJson(*group));
+                }
+            });
+            return Reply(nlohmann::json{{"groups", std::move(groups)}});
+        });
+        // The platform answer keeps one member per group, present even when empty.
+        r.get("/saas/search", {.access = Access::Platform, .permission = Permission::everyone()}, [platformSources](RequestContext& ctx) {
+            auto q = queryOf(ctx);
+            nlohmann::json answer = {{"tenants", emptyGroup()}, {"accounts", emptyGroup()}};
+            if (q.terms.empty()) return Reply(answer);
+            ctx.storage.read([&](soci::session& sql) {
+                for (const auto& source : platformSources)
+                    if (auto group = source(sql, ctx.who(), q))
+                        answer[group->id] = {{"items", group->items}, {"total", group->total}};
+            });
+            return Reply(answer);
+        });
+    };
+    return {.name = "search", .routes = bind};
 }
 
 }  // namespace wb::search

@@ -1,8 +1,11 @@
 // The tenant workbench's calls.
 #pragma once
 
-#include "core/router.h"
+#include <vector>
 
-namespace wb {
-void bindWorkbenchRoutes(Router& router);
+#include "core/feature.h"
+
+namespace wb::workbench {
+// todoSources: every feature's to-dos, in the order the workbench lists them.
+Feature feature(std::vector<TodoSource> todoSources);
 }

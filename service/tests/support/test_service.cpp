@@ -3,9 +3,12 @@
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <regex>
+#include <thread>
 #include <sstream>
 #include <stdexcept>
 
@@ -56,6 +59,54 @@ const tools::RsaKey& testKey() {
 namespace {
 // A fixed secret so the test key can be sealed before the App starts (it then skips key generation).
 const std::string kSecret(32, '\x5a');
+
+// Seal the committed test key into a fresh database, as a previous start would have.
+void sealTestKey(storage::Storage& s) {
+    tools::SecretBox box(kSecret);
+    auto sealed = box.seal(testKey().privatePem(), "jwe-private-key");
+    auto kid = testKey().thumbprint();
+    long long now = tools::nowMillis();
+    s.write([&](soci::session& sql) {
+        sql << "INSERT INTO jwe_keys (kid, private_key, created_at) VALUES (:k, :p, :t)", soci::use(kid),
+            soci::use(sealed), soci::use(now);
+    });
+}
+
+// The template database for this build's migrations: made once (by whichever test process comes first, under an
+// advisory lock), named after a hash of the migrations so a new migration gets a new template.
+std::string postgresTemplate(const std::string& base) {
+    static std::mutex mutex;
+    static std::string made;
+    std::lock_guard lock(mutex);
+    if (!made.empty()) return made;
+    std::string fingerprint;
+    for (const auto& m : storage::embeddedMigrations()) fingerprint += std::string(m.name) + "\n" + m.text + "\n";
+    auto name = "wb_tpl_" + tools::sha256Hex(fingerprint + testKey().thumbprint()).substr(0, 16);
+    soci::session admin(soci::postgresql, base);
+    admin << "SET client_min_messages TO WARNING";
+    admin << "SELECT pg_advisory_lock(7826499)";
+    try {
+        int exists = 0;
+        admin << "SELECT COUNT(*) FROM pg_database WHERE datname = :n", soci::use(name), soci::into(exists);
+        if (!exists) {
+            auto building = name + "_" + tools::randomHex(4);
+            admin << "CREATE DATABASE " + building;
+            {
+                storage::Storage s(storage::parseDatabaseUrl(base + " dbname=" + building, "."), 1);
+                storage::migrate(s);
+                sealTestKey(s);
+            }
+            // Renamed only when complete, so a crash half-way never leaves a template that looks finished.
+            admin << "ALTER DATABASE " + building + " RENAME TO " + name;
+        }
+    } catch (...) {
+        admin << "SELECT pg_advisory_unlock(7826499)";
+        throw;
+    }
+    admin << "SELECT pg_advisory_unlock(7826499)";
+    made = name;
+    return made;
+}
 }  // namespace
 
 TestService::TestService(Backend backend, AppConfig config) : backend_(backend) {
@@ -72,11 +123,23 @@ TestService::TestService(Backend backend, AppConfig config) : backend_(backend) 
             throw std::runtime_error(requirePostgres() ? "WORKBENCH_TEST_POSTGRES is not set but WORKBENCH_REQUIRE_POSTGRES=1"
                                                        : "skip: WORKBENCH_TEST_POSTGRES is not set");
         }
-        schema_ = "t_" + tools::randomHex(8);
+        // Each test gets a database copied from a template that already holds the schema and the sealed test key:
+        // copying is much faster than migrating a fresh schema every time.
+        database_ = "wb_t_" + tools::randomHex(8);
+        auto tpl = postgresTemplate(*base);
         soci::session admin(soci::postgresql, *base);
         admin << "SET client_min_messages TO WARNING";
-        admin << "CREATE SCHEMA " + schema_;
-        databaseUrl_ = *base + " options=-csearch_path=" + schema_;
+        for (int attempt = 0;; ++attempt) {
+            try {
+                admin << "CREATE DATABASE " + database_ + " TEMPLATE " + tpl;
+                break;
+            } catch (const std::exception& e) {
+                // Two copies of one template at the same moment: PostgreSQL refuses the second; try again.
+                if (attempt > 50 || std::string(e.what()).find("being accessed by other users") == std::string::npos) throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20 + attempt * 5));
+            }
+        }
+        databaseUrl_ = *base + " dbname=" + database_;
     }
     config.dataDir = dataDir_;
     config.databaseUrl = databaseUrl_;
@@ -84,18 +147,10 @@ TestService::TestService(Backend backend, AppConfig config) : backend_(backend) 
     config.passwordCost = tools::PasswordCost::Minimal;
     if (config.webRoot == fs::path("dist")) config.webRoot = dataDir_ / "web";
 
-    // Seal the committed test key into the fresh database, as a previous start would have.
-    {
+    if (backend == Backend::Sqlite) {
         storage::Storage s(storage::parseDatabaseUrl(databaseUrl_, dataDir_), 1);
         storage::migrate(s);
-        tools::SecretBox box(kSecret);
-        auto sealed = box.seal(testKey().privatePem(), "jwe-private-key");
-        auto kid = testKey().thumbprint();
-        long long now = tools::nowMillis();
-        s.write([&](soci::session& sql) {
-            sql << "INSERT INTO jwe_keys (kid, private_key, created_at) VALUES (:k, :p, :t)", soci::use(kid),
-                soci::use(sealed), soci::use(now);
-        });
+        sealTestKey(s);
     }
     std::ostringstream announce;
     config.announce = &announce;
@@ -109,11 +164,11 @@ TestService::~TestService() {
     app_.reset();
     std::error_code ec;
     fs::remove_all(dataDir_, ec);
-    if (!schema_.empty()) {
+    if (!database_.empty()) {
         try {
             soci::session admin(soci::postgresql, *postgresUrl());
             admin << "SET client_min_messages TO WARNING";
-            admin << "DROP SCHEMA " + schema_ + " CASCADE";
+            admin << "DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)";
         } catch (...) {
         }
     }
@@ -206,6 +261,12 @@ void TestService::seedCast() {
         auto staff = addPlatformUser("platform_staff", {"platform.tenants.view"});
         repo::upsertMembership(sql, Membership{staff, tenantA, false, {"clerk"}});
         addPlatformUser("platform_support", {"platform.tenant.enter"});
+        // Members holding no key at all: what every route that names a key must refuse.
+        Role none{"nothing", "无权限", "", true, {}};
+        repo::insertTenantRole(sql, tenantA, none, 2);
+        auto nobody = addLogin("tenant_a_nobody", loginKind::employee, tenantA);
+        repo::upsertMembership(sql, Membership{nobody, tenantA, false, {"nothing"}});
+        addPlatformUser("platform_nobody", {});
     });
     signIn("platform_admin", "platform_admin");
     signIn("initial_admin", "admin");
@@ -214,6 +275,8 @@ void TestService::seedCast() {
     signIn("tenant_a_clerk", "tenant_a_clerk");
     signIn("platform_staff", "platform_staff");
     signIn("platform_support", "platform_support");
+    signIn("tenant_a_nobody", "tenant_a_nobody");
+    signIn("platform_nobody", "platform_nobody");
 }
 
 long long TestService::count(const std::string& table, const std::string& where) {
@@ -221,6 +284,50 @@ long long TestService::count(const std::string& table, const std::string& where)
         long long n = 0;
         sql << "SELECT COUNT(*) FROM " + table + (where.empty() ? "" : " WHERE " + where), soci::into(n);
         return n;
+    });
+}
+
+std::string TestService::snapshot(const std::string& table) {
+    return app_->storage().read([&](soci::session& sql) {
+        std::vector<std::string> lines;
+        soci::rowset<soci::row> rows = sql.prepare << "SELECT * FROM " + table;
+        for (auto& r : rows) {
+            std::string line;
+            for (std::size_t i = 0; i < r.size(); ++i) {
+                if (r.get_indicator(i) == soci::i_null) {
+                    line += "<null>|";
+                    continue;
+                }
+                switch (r.get_properties(i).get_data_type()) {
+                    case soci::dt_string: line += r.get<std::string>(i); break;
+                    case soci::dt_integer: line += std::to_string(r.get<int>(i)); break;
+                    case soci::dt_long_long: line += std::to_string(r.get<long long>(i)); break;
+                    case soci::dt_unsigned_long_long: line += std::to_string(r.get<unsigned long long>(i)); break;
+                    case soci::dt_double: line += std::to_string(r.get<double>(i)); break;
+                    default: line += "?"; break;
+                }
+                line += "|";
+            }
+            lines.push_back(line);
+        }
+        std::sort(lines.begin(), lines.end());
+        std::string out;
+        for (auto& l : lines) out += l + "\n";
+        return out;
+    });
+}
+
+std::vector<std::string> TestService::tables() {
+    return app_->storage().read([&](soci::session& sql) {
+        std::vector<std::string> out;
+        std::string query = backend_ == Backend::Sqlite
+                                ? "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"
+                                : "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
+                                  "AND table_type = 'BASE TABLE' ORDER BY table_name";
+        soci::rowset<std::string> rows = sql.prepare << query;
+        for (auto& t : rows)
+            if (t != "schema_migrations") out.push_back(t);
+        return out;
     });
 }
 

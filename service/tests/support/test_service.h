@@ -81,10 +81,15 @@ public:
     //   tenant_a_clerk  employee of A with a role holding account.view
     //   platform_staff  platform user holding platform.tenants.view, with a clerk membership in A
     //   platform_support platform user holding platform.tenant.enter
+    //   tenant_a_nobody / platform_nobody  members whose roles hold no key
     void seedCast();
     std::string tenantA, tenantB, tenantC;  // C is disabled
 
     long long count(const std::string& table, const std::string& where = "");
+    // Every row of the table as text, sorted: compares whole contents, not just counts.
+    std::string snapshot(const std::string& table);
+    // The tables of the schema (but the migration bookkeeping).
+    std::vector<std::string> tables();
     std::string scalar(const std::string& sql);
     void exec(const std::string& sql);
 
@@ -94,7 +99,7 @@ private:
     Backend backend_;
     std::filesystem::path dataDir_;
     std::string databaseUrl_;
-    std::string schema_;
+    std::string database_;  // PostgreSQL: this test's own database
     std::string initialPassword_;
     std::unique_ptr<App> app_;
     std::map<std::string, std::string> cookies_;

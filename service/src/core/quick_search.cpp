@@ -1,11 +1,12 @@
-#include "search/query_terms.h"
+#include "core/quick_search.h"
 
 #include <algorithm>
 
 #include "core/errors.h"
+#include "core/input.h"
 #include "tools/encoding.h"
 
-namespace wb::search {
+namespace wb::quick_search {
 
 namespace {
 
@@ -24,18 +25,12 @@ std::vector<std::size_t> codePointStarts(const std::string& text) {
 
 }  // namespace
 
-std::string foldCase(std::string text) {
-    for (auto& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-Query parseQuery(const std::string& raw) {
-    if (!tools::isValidUtf8(raw)) throw errors::validation("q", "搜索内容不是有效的文本");
-    Query q;
+SearchQuery parse(const std::string& raw) {
+    if (auto problem = input::textProblem(raw)) throw ApiError(codes::invalid, "搜索内容" + *problem, "q");
+    SearchQuery q;
     q.text = tools::trim(raw);
-    if (tools::utf8Length(q.text) > kMaxQueryChars) throw errors::validation("q", "搜索内容最多 100 个字");
-    std::string folded = foldCase(q.text), term;
+    if (tools::utf8Length(q.text) > kMaxSearchChars) throw ApiError(codes::invalid, "搜索内容最多 100 个字", "q");
+    std::string folded = storage::foldCase(q.text), term;
     auto flush = [&] {
         if (!term.empty() && std::find(q.terms.begin(), q.terms.end(), term) == q.terms.end()) q.terms.push_back(term);
         term.clear();
@@ -55,40 +50,30 @@ Query parseQuery(const std::string& raw) {
     return q;
 }
 
-Condition everyTermIn(const std::vector<std::string>& columns, const std::vector<std::string>& terms) {
-    Condition c;
+storage::Sql everyTermIn(storage::Dialect dialect, const std::vector<std::string>& columns,
+                         const std::vector<std::string>& terms) {
+    storage::Sql c;
     for (const auto& term : terms) {
-        std::string pattern = "%";
-        for (char ch : term) {
-            if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
-            pattern += ch;
-        }
-        pattern += '%';
-        c.sql += c.sql.empty() ? "(" : " AND (";
+        auto pattern = storage::containsPattern(term);
+        c.text(" AND (");
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (i) c.sql += " OR ";
-            c.sql += "LOWER(" + columns[i] + ") LIKE :t" + std::to_string(c.values.size()) + " ESCAPE '\\'";
-            c.values.push_back(pattern);
+            c.text(i ? " OR " : "").text(storage::foldedColumn(dialect, columns[i])).text(" LIKE ");
+            c.bind(pattern).text(" ESCAPE '\\'");
         }
-        c.sql += ")";
+        c.text(")");
     }
-    if (c.sql.empty()) c.sql = "1 = 1";
     return c;
 }
 
-void bindAll(soci::details::prepare_temp_type& statement, const std::vector<std::string>& values) {
-    for (const auto& v : values) statement, soci::use(v);
-}
-
 bool containsAll(const std::string& text, const std::vector<std::string>& terms) {
-    auto folded = foldCase(text);
+    auto folded = storage::foldCase(text);
     for (const auto& t : terms)
         if (folded.find(t) == std::string::npos) return false;
     return true;
 }
 
 std::string snippet(const std::string& text, const std::vector<std::string>& terms, std::size_t maxChars) {
-    auto folded = foldCase(text);
+    auto folded = storage::foldCase(text);
     std::size_t hit = std::string::npos;
     for (const auto& t : terms) hit = std::min(hit, folded.find(t));
     if (hit == std::string::npos) return {};
@@ -114,4 +99,8 @@ nlohmann::json item(const std::string& id, const std::string& label, const std::
     return {{"id", id}, {"label", label}, {"description", description}, {"match", match}, {"path", path}};
 }
 
-}  // namespace wb::search
+nlohmann::json toJson(const SearchGroup& g) {
+    return {{"id", g.id}, {"label", g.label}, {"items", g.items}, {"total", g.total}};
+}
+
+}  // namespace wb::quick_search

@@ -1,4 +1,4 @@
-#include "app/identity_cache.h"
+#include "auth/identity_cache.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,0 +1,38 @@
+#include "app/features.h"
+
+#include "agents/agent_routes.h"
+#include "auth/auth_admin.h"
+#include "auth/auth_feature.h"
+#include "navigation/navigation_routes.h"
+#include "notifications/notification_routes.h"
+#include "platform/platform_feature.h"
+#include "search/search_routes.h"
+#include "workbench/workbench_routes.h"
+
+namespace wb {
+
+std::vector<Feature> features(AppServices& s) {
+    auto authFeature = auth::feature({s.passwords, s.sessionPolicy, s.rateLimiter, s.identityCache});
+
+    std::vector<Feature> rows = {
+        authFeature,
+        platform::feature(),
+        navigation::feature(),
+        notices::feature(),
+        agents::feature(),
+    };
+
+    // Quick search and the workbench gather what the other features contribute.
+    std::vector<SearchSource> tenantSearch, platformSearch;
+    std::vector<TodoSource> todos;
+    for (const auto& f : rows) {
+        tenantSearch.insert(tenantSearch.end(), f.tenantSearch.begin(), f.tenantSearch.end());
+        platformSearch.insert(platformSearch.end(), f.platformSearch.begin(), f.platformSearch.end());
+        todos.insert(todos.end(), f.todos.begin(), f.todos.end());
+    }
+    rows.push_back(search::feature(std::move(tenantSearch), std::move(platformSearch)));
+    rows.push_back(workbench::feature(std::move(todos)));
+    return rows;
+}
+
+}  // namespace wb
