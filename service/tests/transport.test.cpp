@@ -78,4 +78,28 @@ TEST(Transport, RefusesPastTheLimitsBeforeReadingTheBody) {
     }
 }
 
+TEST(Transport, TheRoutesLimitAppliesBeforeItsBodyIsRead) {
+    ServerOptions options;
+    // As the service's dispatch does: a route's own limit, none for a route without a body.
+    auto dispatch = [](const wb::http::Request& head) {
+        return wb::net::Dispatch{0, head.path == "/upload" ? 10u : 0u, false};
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int refused;
+    } cases[] = {
+        {"declared past the route's limit", "POST /upload HTTP/1.1\r\nContent-Length: 11\r\n\r\n", 413},
+        {"at the route's limit", "POST /upload HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123456789", 0},
+        {"chunked past the route's limit", "POST /upload HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nb\r\n", 413},
+        {"a body where the route takes none", "POST /other HTTP/1.1\r\nContent-Length: 1\r\n\r\nx", 413},
+        {"no body where the route takes none", "GET /other HTTP/1.1\r\n\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        auto outcomes = readRequests(c.bytes, 4, options, dispatch);
+        ASSERT_EQ(outcomes.size(), 1u) << c.name;
+        EXPECT_EQ(outcomes[0].refused, c.refused) << c.name;
+    }
+}
+
 }  // namespace
