@@ -9,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,27 @@ std::map<std::string, std::pair<std::string, int>> cookiesOf(SoupCookieJar* jar)
     return out;
 }
 
+// The cookie name of a Set-Cookie line and its Path attribute as written ("" when none).
+std::pair<std::string, std::string> nameAndPath(std::string_view line) {
+    auto trim = [](std::string_view t) {
+        while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+        return std::string(t);
+    };
+    auto first = line.substr(0, line.find(';'));
+    std::string name = first.find('=') == std::string_view::npos ? "" : trim(first.substr(0, first.find('=')));
+    std::string path;
+    for (auto semi = line.find(';'); semi != std::string_view::npos; semi = line.find(';', semi + 1)) {
+        auto attr = line.substr(semi + 1);
+        attr = attr.substr(0, attr.find(';'));
+        auto eq = attr.find('=');
+        std::string key = trim(attr.substr(0, eq));
+        for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (key == "path") path = eq == std::string_view::npos ? "" : trim(attr.substr(eq + 1));
+    }
+    return {name, path};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GUri* uri = g_uri_parse(kServiceUrl, G_URI_FLAGS_NONE, nullptr);
     SoupMessage* message = soup_message_new_from_uri("POST", uri);
     SoupMessageHeaders* headers = soup_message_get_response_headers(message);
+    std::map<std::string, std::set<std::string>> pathsOf;  // cookie name → the Path attributes it was set with
     while (!input.empty()) {
         auto nl = input.find('\n');
         std::string line(input.substr(0, nl));
@@ -79,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find('\r') != std::string::npos) continue;  // not a single header line
         if (repeatsPathOrDomain(line)) continue;
+        auto [name, path] = nameAndPath(line);
+        pathsOf[name].insert(path);
         soup_message_headers_append(headers, "Set-Cookie", line.c_str());
     }
 
@@ -105,15 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SoupCookieJar* reopened = host::open_cookie_jar(dbPath());
     auto after = cookiesOf(reopened);
     g_object_unref(reopened);
-    std::map<std::string, int> sameName;
-    for (const auto& [key, cookie] : before) ++sameName[key.substr(0, key.find(';'))];
     for (const auto& [key, cookie] : before) {
         // Expiry times centuries ahead come back from that jar changed or not at all (seen for the years 2800
         // and 4074); the service's cookie lasts 30 days.
         if (cookie.second == 0 || cookie.second >= 2100) continue;
-        // The jar keeps one row per name and host, so of two cookies with one name on different paths only one
-        // survives; the service sets its one cookie on one path.
-        if (sameName[key.substr(0, key.find(';'))] > 1) continue;
+        // Replacing a cookie deletes the jar's stored cookies of that name on every path; the service sets its
+        // one cookie on one path, so names set on several paths are not compared.
+        if (pathsOf[key.substr(0, key.find(';'))].size() > 1) continue;
         auto it = after.find(key);
         if (it == after.end() || it->second.first != cookie.first) {
             std::fprintf(stderr, "lost or changed on restart: %s=%s\n", key.c_str(), cookie.first.c_str());
