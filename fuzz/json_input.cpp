@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 auto chars = wb::tools::utf8Length(v);
                 fuzz::expect(chars <= text.maxChars && (text.maxBytes == 0 || v.size() <= text.maxBytes),
                              "text within its bounds");
-                fuzz::expect(chars >= text.minChars && (text.allowEmpty || !v.empty()), "text long enough");
+                fuzz::expect(v.empty() ? text.allowEmpty : chars >= text.minChars, "text long enough, or empty where allowed");
                 if (text.trim) fuzz::expect(wb::tools::trim(v) == v, "trimmed text has no outer space");
                 break;
             }

@@ -45,8 +45,9 @@ const wb::list::Declaration& everyFilter() {
 }
 
 void expectCodeOnly(std::string statement) {
-    // The quoted texts the toolkit itself writes (LIKE's escape, PostgreSQL's ASCII case folding).
-    static const std::string literals[] = {"ESCAPE '\\'", "'ABCDEFGHIJKLMNOPQRSTUVWXYZ'", "'abcdefghijklmnopqrstuvwxyz'"};
+    // The quoted texts the toolkit itself writes (LIKE's escape, PostgreSQL's ASCII case folding, JSON types).
+    static const std::string literals[] = {"ESCAPE '\\'", "'ABCDEFGHIJKLMNOPQRSTUVWXYZ'", "'abcdefghijklmnopqrstuvwxyz'",
+                                           "'integer'", "'real'", "'number'"};
     for (const auto& literal : literals)
         for (auto at = statement.find(literal); at != std::string::npos; at = statement.find(literal))
             statement.erase(at, literal.size());

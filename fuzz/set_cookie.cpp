@@ -18,6 +18,9 @@
 
 namespace {
 
+// White space as libsoup's cookie parser skips it (g_ascii_isspace).
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
 // libsoup 3.2 (Debian 12) leaks the first value of a Path or Domain attribute given twice in one Set-Cookie.
 // The service never repeats an attribute, so such lines are left out rather than hiding every libsoup leak.
 bool repeatsPathOrDomain(std::string_view line) {
@@ -27,7 +30,7 @@ bool repeatsPathOrDomain(std::string_view line) {
         attr = attr.substr(0, std::min(attr.find(';'), attr.find('=')));
         std::string name;
         for (char c : attr)
-            if (c != ' ' && c != '\t') name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (!isAsciiSpace(c)) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         bool& seen = name == "path" ? path : domain;
         if (name != "path" && name != "domain") continue;
         if (seen) return true;
@@ -66,8 +69,8 @@ std::map<std::string, std::pair<std::string, int>> cookiesOf(SoupCookieJar* jar)
 // The cookie name of a Set-Cookie line and its Path attribute as written ("" when none).
 std::pair<std::string, std::string> nameAndPath(std::string_view line) {
     auto trim = [](std::string_view t) {
-        while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+        while (!t.empty() && isAsciiSpace(t.front())) t.remove_prefix(1);
+        while (!t.empty() && isAsciiSpace(t.back())) t.remove_suffix(1);
         return std::string(t);
     };
     auto first = line.substr(0, line.find(';'));
