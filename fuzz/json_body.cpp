@@ -23,7 +23,10 @@ constexpr Target kTargets[] = {
     {"PUT", "/navigation/account-views", "tenant_a_admin"},
     {"PUT", "/saas/recent-navigation-settings", "platform_admin"},
 };
-constexpr const char* kTypes[] = {"application/json", "application/json; charset=utf-8", "APPLICATION/JSON ; x=1", ""};
+// The body as JSON, as a compact JWE (it then fails to decrypt: the fuzzer cannot make a valid token), as
+// something else, or without a type.
+constexpr const char* kTypes[] = {"application/json", "application/json; charset=utf-8", "APPLICATION/JSON ; x=1", "",
+                                  "application/jose", "text/plain"};
 
 bool hasChinese(const std::string& s) {
     for (std::size_t i = 0; i + 2 < s.size(); ++i) {
