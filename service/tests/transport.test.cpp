@@ -78,6 +78,30 @@ TEST(Transport, RefusesPastTheLimitsBeforeReadingTheBody) {
     }
 }
 
+// Found by fuzzing: Boost.Beast 1.74 answers this malformed chunk extension with 400 when it arrives at once and
+// with 413 when it arrives in pieces. What matters is that it is refused, however it is cut.
+TEST(Transport, AMalformedChunkExtensionIsRefusedHoweverItArrives) {
+    ServerOptions options;
+    options.bodyLimit = 16 * 1024;
+    std::string bytes = "GET /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1000;a=\"x\r\n" + std::string(200, 'y');
+    for (std::size_t piece = 1; piece <= bytes.size(); ++piece) {
+        auto outcomes = readRequests(bytes, piece, options);
+        ASSERT_EQ(outcomes.size(), 1u) << piece;
+        EXPECT_TRUE(outcomes[0].refused == 400 || outcomes[0].refused == 413) << piece << ": " << outcomes[0].refused;
+    }
+}
+
+// Found by fuzzing: a chunk-size line was kept whole in memory however long it ran (here a 4 MiB extension on a
+// one-byte chunk, which Beast would accept).
+TEST(Transport, AnOverlongChunkSizeLineIsRefused) {
+    ServerOptions options;
+    std::string bytes = "POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1;" + std::string(4 * 1024 * 1024, 'a') +
+                        "\r\nx\r\n0\r\n\r\n";
+    auto outcomes = readRequests(bytes, 64 * 1024, options);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].refused, 400);
+}
+
 TEST(Transport, TheRoutesLimitAppliesBeforeItsBodyIsRead) {
     ServerOptions options;
     // As the service's dispatch does: a route's own limit, none for a route without a body.

@@ -109,7 +109,7 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
         if (!ec) remote = endpoint.address().to_string();
     }
     stream.set_option(tcp::no_delay(true), ec);
-    beast::flat_buffer buffer;
+    beast::flat_buffer buffer(detail::kReadBufferLimit);
     asio::steady_timer delayTimer(network);
     auto closed = [&] {
         return ec == bhttp::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||

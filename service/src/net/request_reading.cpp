@@ -83,7 +83,7 @@ std::vector<ReadOutcome> readRequests(std::string_view bytes, std::size_t chunk,
                                       const std::function<Dispatch(const http::Request& head)>& dispatch) {
     std::vector<ReadOutcome> out;
     MemoryStream stream{bytes, std::max<std::size_t>(1, chunk)};
-    beast::flat_buffer buffer;
+    beast::flat_buffer buffer(detail::kReadBufferLimit);
     // The same steps as the connection loop; every refusal ends the connection.
     for (;;) {
         detail::RequestParser parser;

@@ -11,6 +11,10 @@ using BeastRequest = boost::beast::http::request<boost::beast::http::string_body
 using RequestParser = boost::beast::http::request_parser<boost::beast::http::string_body>;
 using DispatchHook = std::function<Dispatch(const http::Request& head)>;
 
+// The most a connection holds of what it has received but not yet parsed: a head (at most 32 KiB) and one read.
+// Without a bound, a chunk-size line that never ends would be kept whole (Beast sets no limit on it).
+inline constexpr std::size_t kReadBufferLimit = 128 * 1024;
+
 // A fresh parser per request, with the limits of every connection.
 void limitParser(RequestParser& parser, const ServerOptions& options);
 
