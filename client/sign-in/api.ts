@@ -1,9 +1,6 @@
 // Calls of the sign-in screens. Every body that carries a password travels encrypted.
 import { api } from '@/core/api'
 
-/** What the service says about itself before anyone signs in; only reaching it matters. */
-export type ServiceStatus = Record<string, unknown>
-
 export type SignInClient = 'desktop' | 'web'
 
 export interface SignInRequest {
@@ -26,9 +23,14 @@ export interface CredentialChangeRequest {
   username: string
 }
 
-/** GET /auth/status: the probe of the sign-in page. A failure is toasted like any other. */
-export function fetchServiceStatus(): Promise<ServiceStatus> {
-  return api.get<ServiceStatus>('/auth/status', { suppressAuthExpired: true })
+/** GET /auth/status: the probe of the sign-in page; only reaching the service matters, not what it says. */
+export async function probeService(): Promise<void> {
+  await api.get('/auth/status', { suppressAuthExpired: true })
+}
+
+/** GET /auth/status for the sign-in page's re-checks while it already shows that the service is away. */
+export async function probeServiceQuietly(): Promise<void> {
+  await api.get('/auth/status', { suppressAuthExpired: true, ignoreToast: true })
 }
 
 export function signIn(request: SignInRequest): Promise<unknown> {

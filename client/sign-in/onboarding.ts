@@ -5,7 +5,6 @@ import type { Identity, InitializeOptions } from '@/core/session'
 
 export const CHANGE_CREDENTIALS_PATH = '/change-initial-credentials'
 export const SELECT_WORKSPACE_PATH = '/select-workspace'
-export const LOGIN_PATH = '/login'
 
 export interface OnboardingServices {
   replace(target: RouteLocationRaw): Promise<unknown>

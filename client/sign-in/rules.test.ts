@@ -1,18 +1,28 @@
 import { describe, expect, it } from 'vitest'
+import type { z } from 'zod'
+import { schemaMessages } from '@/core/forms'
 import {
   characterCount,
-  credentialMessages,
-  firstRegistrationProblem,
+  credentialSchema,
   PHONE_PATTERN,
   registrationRequest,
+  registrationSchema,
   SIGN_IN_HELP,
   signInHelpText,
-  signInMessage,
+  signInSchema,
   USERNAME_PATTERN,
   utf8ByteCount,
-  type CredentialForm,
   type RegistrationForm,
 } from './rules'
+
+/** The first failing field in page order (the order of the form's keys) and its message, as the forms show it. */
+function firstProblem(schema: z.ZodTypeAny, form: Record<string, string>) {
+  const messages = schemaMessages(schema, form)
+  const field = Object.keys(form).find((key) => messages[key])
+  return field ? { field, message: messages[field]! } : null
+}
+
+type CredentialForm = { username: string; password: string; confirmation: string }
 
 describe('user name pattern', () => {
   it.each([
@@ -68,7 +78,7 @@ describe('sign-in form', () => {
     [{ username: 'admin', password: '' }, '请输入密码'],
     [{ username: 'admin', password: ' ' }, ''],
   ])('%j → %j', (form, message) => {
-    expect(signInMessage(form)).toBe(message)
+    expect(firstProblem(signInSchema, form)?.message ?? '').toBe(message)
   })
 })
 
@@ -119,22 +129,21 @@ describe('registration: only the first failing field, in page order', () => {
     ['confirmation empty', { confirmation: '' }, 'confirmation', '请再次输入密码'],
     ['confirmation differs', { confirmation: 'abcdefgH' }, 'confirmation', '两次输入的密码不一致'],
   ])('%s', (_name, change, field, message) => {
-    const problem = firstRegistrationProblem({ ...valid, ...change })
+    const problem = firstProblem(registrationSchema, { ...valid, ...change })
     expect(problem?.field ?? null).toBe(field)
     expect(problem?.message ?? '').toBe(message)
   })
 
   it('sends every text trimmed except the password', () => {
-    expect(
-      registrationRequest({
-        companyName: ' 星河 ',
-        contactName: ' 王 ',
-        phone: ' 13800138000 ',
-        username: ' starriver ',
-        password: ' pass word ',
-        confirmation: ' pass word ',
-      }),
-    ).toEqual({
+    const checked = registrationSchema.parse({
+      companyName: ' 星河 ',
+      contactName: ' 王 ',
+      phone: ' 13800138000 ',
+      username: ' starriver ',
+      password: ' pass word ',
+      confirmation: ' pass word ',
+    })
+    expect(registrationRequest(checked)).toEqual({
       companyName: '星河',
       contactName: '王',
       phone: '13800138000',
@@ -178,12 +187,12 @@ describe('credential change: each field its own message', () => {
     ['password of 3 Chinese characters (9 bytes)', { password: '密码啊', confirmation: '密码啊' }, {}],
     ['confirmation differs', { confirmation: 'abcdefgx' }, { confirmation: '两次密码不一致' }],
   ])('%s', (_name, change, expected) => {
-    expect(credentialMessages({ ...valid, ...change }, initial)).toEqual({
-      username: '',
-      password: '',
-      confirmation: '',
-      ...expected,
-    })
+    expect(
+      schemaMessages(
+        credentialSchema(() => initial),
+        { ...valid, ...change },
+      ),
+    ).toEqual(expected)
   })
 })
 

@@ -1,6 +1,7 @@
 // The first sign-in of the platform's super administrator with the credentials the service printed: the credential
 // change page, its rules, and the platform workspace afterwards. Only the new credentials work from then on.
 import { expect, test } from '@playwright/test'
+import { accessibilityProblems } from '../support/axe'
 import { startService, type Service } from '../support/service'
 import { currentIdentity, openLogin, screenshot, submitSignIn } from './support'
 
@@ -61,6 +62,24 @@ test('first sign-in: initial credentials → credential change → platform work
   await expect(page.getByText('密码需为 8–72 字节')).toBeVisible()
   await expect(page.getByText('两次密码不一致')).toBeVisible()
   await screenshot(page, 'change-initial-credentials')
+  expect(await accessibilityProblems(page)).toEqual([])
+
+  // Only the service knows the initial password: it refuses it as the new one and names the field, so its message
+  // stands under "新密码" (besides the toast) until that field is edited; the refused password is cleared.
+  const sameAsBefore = '新账号和密码均需与初始凭据不同，保存后初始凭据立即失效'
+  await name.fill(newName)
+  await password.fill(initialPassword)
+  await confirmation.fill(initialPassword)
+  await save.click()
+  await expect(password).toHaveAccessibleDescription(sameAsBefore)
+  await expect(password).toHaveAttribute('aria-invalid', 'true')
+  await expect(password).toHaveValue('')
+  await expect(confirmation).toHaveValue('')
+  await expect(page.locator('[data-sonner-toast]').first()).toContainText(sameAsBefore)
+  await screenshot(page, 'change-initial-credentials-refused')
+  expect(await accessibilityProblems(page)).toEqual([])
+  await password.fill('x')
+  await expect(password).not.toHaveAttribute('aria-invalid')
 
   await name.fill(newName)
   await password.fill(newPassword)

@@ -1,6 +1,7 @@
 // Self-registration: closed by default (the contacts instead of the form), and once the platform opens it, a new
 // company's administrator registers and lands in the tenant workspace.
 import { expect, test } from '@playwright/test'
+import { accessibilityProblems } from '../support/axe'
 import { startService, type Service } from '../support/service'
 import { currentIdentity, openLogin, screenshot } from './support'
 
@@ -52,6 +53,9 @@ test('registration open: one message at a time, then the new administrator is in
   const alert = page.getByRole('alert')
   await submit.click()
   await expect(alert).toHaveText('请输入公司名称')
+  // the failing field is marked and takes the focus
+  await expect(fields.company).toBeFocused()
+  await expect(fields.company).toHaveAttribute('aria-invalid', 'true')
 
   // Each fix moves the single message on to the next failing field, in the page's order.
   await fields.company.fill('  星河游戏工作室  ')
@@ -71,6 +75,7 @@ test('registration open: one message at a time, then the new administrator is in
   await expect(alert).toHaveText('两次输入的密码不一致')
   await expect(alert).toHaveCount(1)
   await screenshot(page, 'register')
+  expect(await accessibilityProblems(page)).toEqual([])
 
   await fields.confirmation.fill('星河账号管理密码')
   await expect(alert).toHaveCount(0)

@@ -57,12 +57,8 @@ protected:
     void SetUp() override {
         AppConfig config = TestService::quietConfig();
         config.extraFeatures.push_back(probeFeature());
-        try {
-            s = std::make_unique<TestService>(GetParam(), config);
-        } catch (const std::runtime_error& e) {
-            if (std::string(e.what()).rfind("skip:", 0) == 0) GTEST_SKIP() << e.what();
-            throw;
-        }
+        s = serviceOrSkip(GetParam(), config);
+        if (!s) GTEST_SKIP() << skipReason();
         s->seedCast();
         s->exec("CREATE TABLE probe_things (id TEXT PRIMARY KEY, tenant_id TEXT NOT NULL, name TEXT NOT NULL, "
                 "version BIGINT NOT NULL, created_at BIGINT NOT NULL, updated_at BIGINT NOT NULL, created_by TEXT NOT NULL, "

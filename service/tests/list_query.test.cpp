@@ -147,13 +147,7 @@ std::vector<Case> cases() {
 class ListQuery : public ::testing::TestWithParam<Backend> {};
 
 TEST_P(ListQuery, ScenarioTable) {
-    std::unique_ptr<TestService> service;
-    try {
-        service = std::make_unique<TestService>(GetParam());
-    } catch (const std::runtime_error& e) {
-        if (std::string(e.what()).rfind("skip:", 0) == 0) GTEST_SKIP() << e.what();
-        throw;
-    }
+    WB_SERVICE_OR_SKIP(service, GetParam());
     auto& storage = service->app().storage();
     storage.write([&](soci::session& sql) {
         storage::exec(sql, storage::Sql("CREATE TABLE list_probe (id TEXT PRIMARY KEY, tenant_id TEXT NOT NULL, name TEXT NOT NULL, "

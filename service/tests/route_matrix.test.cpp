@@ -54,7 +54,7 @@ std::string name(const Route& r) { return r.method + " " + r.pattern; }
 
 // Tables a refused request may still touch: its own bookkeeping, never business records.
 bool bookkeeping(const std::string& table) {
-    static const std::set<std::string> tables = {"request_log", "sessions", "idempotency_records", "jwe_replays",
+    static const std::set<std::string> tables = {"request_log", "sessions", "idempotency_records", "jwe_replays", "jwe_seen",
                                                  "rate_limits"};
     return tables.count(table) > 0;
 }
@@ -62,13 +62,7 @@ bool bookkeeping(const std::string& table) {
 class RouteMatrix : public ::testing::TestWithParam<Backend> {};
 
 TEST_P(RouteMatrix, EveryRouteRefusesWhoMayNotCallIt) {
-    std::unique_ptr<TestService> service;
-    try {
-        service = std::make_unique<TestService>(GetParam());
-    } catch (const std::runtime_error& e) {
-        if (std::string(e.what()).rfind("skip:", 0) == 0) GTEST_SKIP() << e.what();
-        throw;
-    }
+    WB_SERVICE_OR_SKIP(service, GetParam());
     auto& s = *service;
     s.seedCast();
     const auto& routes = s.app().router().routes();

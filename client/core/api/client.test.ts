@@ -59,16 +59,31 @@ describe('answers and failure normalisation', () => {
     [
       'a full error body',
       { code: 'STALE', message: '记录已被修改', requestId: 'r-1' },
-      ['STALE', '记录已被修改', 'r-1'],
+      ['STALE', '记录已被修改', 'r-1', ''],
     ],
-    ['a code that is not text', { code: 42, message: '出错了' }, ['HTTP_ERROR', '出错了', '']],
-    ['members of other types', { code: null, message: ['x'], requestId: 7 }, ['HTTP_ERROR', '请求失败', '']],
-    ['an array body', ['a'], ['HTTP_ERROR', '请求失败', '']],
-    ['an HTML body', '<html>bad gateway</html>', ['HTTP_ERROR', '请求失败', '']],
-  ])('an HTTP error with %s', async (_name, body, [code, message, requestId]) => {
+    [
+      'a field the service blames',
+      { code: 'VALIDATION_ERROR', message: '名称最多 20 个字', requestId: 'r-2', field: 'views[2].name' },
+      ['VALIDATION_ERROR', '名称最多 20 个字', 'r-2', 'views[2].name'],
+    ],
+    ['a code that is not text', { code: 42, message: '出错了' }, ['HTTP_ERROR', '出错了', '', '']],
+    [
+      'members of other types',
+      { code: null, message: ['x'], requestId: 7, field: ['name'] },
+      ['HTTP_ERROR', '请求失败', '', ''],
+    ],
+    ['an array body', ['a'], ['HTTP_ERROR', '请求失败', '', '']],
+    ['an HTML body', '<html>bad gateway</html>', ['HTTP_ERROR', '请求失败', '', '']],
+  ])('an HTTP error with %s', async (_name, body, [code, message, requestId, field]) => {
     const error = await failure(setup(json(409, body)).client.get('/x'))
     expect(error.name).toBe('ApiError')
-    expect([error.status, error.code, error.message, error.requestId]).toEqual([409, code, message, requestId])
+    expect([error.status, error.code, error.message, error.requestId, error.field]).toEqual([
+      409,
+      code,
+      message,
+      requestId,
+      field,
+    ])
   })
 
   it('a refused connection is status 0 CONNECTION_ERROR', async () => {

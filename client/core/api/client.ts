@@ -2,6 +2,7 @@
 // failure normalise, session check, report, reject. No step retries.
 import { ApiError, connectionError, httpError, normaliseFailure } from './errors'
 import { buildQuery, type Query } from './query'
+import { readAnswer, type Reader } from './read'
 import type { FailureReporter } from './reporting'
 
 export const API_BASE = '/api/v1'
@@ -22,13 +23,24 @@ export interface RequestOptions {
   idempotencyKey?: string
 }
 
+/** A call whose answer matters names its reader; the promise then holds the value the reader made. */
+export interface ReadingOptions<T> extends RequestOptions {
+  read: Reader<T>
+  /** The message of the INVALID_RESPONSE failure when the answer does not read (a default otherwise). */
+  unreadable?: string
+}
+
 export type Method = 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE'
 
 export interface RequestDescription extends RequestOptions {
   method: Method
   path: string
   body?: unknown
+  read?: Reader<unknown>
+  unreadable?: string
 }
+
+export type ReadingRequest<T> = RequestDescription & ReadingOptions<T>
 
 /** Paths under /auth/ whose 401 means the session is gone; every other /auth/ call's 401 is an ordinary failure. */
 export const SESSION_AUTH_PATHS: readonly string[] = [
@@ -60,13 +72,20 @@ export interface ApiClientOptions {
   onAuthExpired?: () => void
 }
 
+// Without a reader an answer is `unknown`: nothing reaches a page typed unless it was read.
 export interface ApiClient {
-  send<T = unknown>(request: RequestDescription): Promise<T>
-  get<T = unknown>(path: string, options?: RequestOptions): Promise<T>
-  delete<T = unknown>(path: string, options?: RequestOptions): Promise<T>
-  post<T = unknown>(path: string, body?: unknown, options?: RequestOptions): Promise<T>
-  put<T = unknown>(path: string, body?: unknown, options?: RequestOptions): Promise<T>
-  patch<T = unknown>(path: string, body?: unknown, options?: RequestOptions): Promise<T>
+  send<T>(request: ReadingRequest<T>): Promise<T>
+  send(request: RequestDescription): Promise<unknown>
+  get<T>(path: string, options: ReadingOptions<T>): Promise<T>
+  get(path: string, options?: RequestOptions): Promise<unknown>
+  delete<T>(path: string, options: ReadingOptions<T>): Promise<T>
+  delete(path: string, options?: RequestOptions): Promise<unknown>
+  post<T>(path: string, body: unknown, options: ReadingOptions<T>): Promise<T>
+  post(path: string, body?: unknown, options?: RequestOptions): Promise<unknown>
+  put<T>(path: string, body: unknown, options: ReadingOptions<T>): Promise<T>
+  put(path: string, body?: unknown, options?: RequestOptions): Promise<unknown>
+  patch<T>(path: string, body: unknown, options: ReadingOptions<T>): Promise<T>
+  patch(path: string, body?: unknown, options?: RequestOptions): Promise<unknown>
   reportFailure(error: unknown): void
   runReportingFailures<T>(action: () => Promise<T>): Promise<T | undefined>
 }
@@ -146,11 +165,13 @@ export function createApiClient(options: ApiClientOptions): ApiClient {
   const fetcher = options.fetch ?? ((input, init) => globalThis.fetch(input, init))
   const reporter = options.reporter
 
+  // One body for every overload: the value is the reader's when the call named one, else the raw `unknown`.
   async function send<T>(request: RequestDescription): Promise<T> {
     try {
       const prepared = buildRequest(baseUrl, request)
       const response = await transmit(fetcher, prepared)
-      return (await readResponse(response)) as T
+      const answer = await readResponse(response)
+      return (request.read ? readAnswer(request.read, answer, request.unreadable) : answer) as T
     } catch (thrown) {
       const error = normaliseFailure(thrown)
       if (raisesAuthExpired(error, request.path, request)) options.onAuthExpired?.()
@@ -161,11 +182,12 @@ export function createApiClient(options: ApiClientOptions): ApiClient {
 
   return {
     send,
-    get: (path, opts) => send({ ...opts, method: 'GET', path }),
-    delete: (path, opts) => send({ ...opts, method: 'DELETE', path }),
-    post: (path, body, opts) => send({ ...opts, method: 'POST', path, body }),
-    put: (path, body, opts) => send({ ...opts, method: 'PUT', path, body }),
-    patch: (path, body, opts) => send({ ...opts, method: 'PATCH', path, body }),
+    get: <T>(path: string, opts?: RequestOptions) => send<T>({ ...opts, method: 'GET', path }),
+    delete: <T>(path: string, opts?: RequestOptions) => send<T>({ ...opts, method: 'DELETE', path }),
+    post: <T>(path: string, body?: unknown, opts?: RequestOptions) => send<T>({ ...opts, method: 'POST', path, body }),
+    put: <T>(path: string, body?: unknown, opts?: RequestOptions) => send<T>({ ...opts, method: 'PUT', path, body }),
+    patch: <T>(path: string, body?: unknown, opts?: RequestOptions) =>
+      send<T>({ ...opts, method: 'PATCH', path, body }),
     reportFailure: (error) => reporter.report(error),
     async runReportingFailures(action) {
       try {

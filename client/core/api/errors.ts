@@ -12,12 +12,15 @@ export class ApiError extends Error {
   readonly status: number
   readonly code: string
   readonly requestId: string
+  /** The request field the service blames, as a path such as "views[2].name"; empty when it names none. */
+  readonly field: string
 
-  constructor(status: number, code: string, message: string, requestId = '') {
+  constructor(status: number, code: string, message: string, requestId = '', field = '') {
     super(message)
     this.status = status
     this.code = code
     this.requestId = requestId
+    this.field = field
   }
 }
 
@@ -39,7 +42,13 @@ const text = (value: unknown): string | undefined => (typeof value === 'string' 
 export function httpError(status: number, body: unknown): ApiError {
   const record = body && typeof body === 'object' && !Array.isArray(body) ? (body as Record<string, unknown>) : {}
   const code = text(record.code)
-  return new ApiError(status, code ?? HTTP_ERROR, text(record.message) ?? HTTP_MESSAGE, text(record.requestId) ?? '')
+  return new ApiError(
+    status,
+    code ?? HTTP_ERROR,
+    text(record.message) ?? HTTP_MESSAGE,
+    text(record.requestId) ?? '',
+    text(record.field) ?? '',
+  )
 }
 
 /** Anything thrown while sending becomes an ApiError; one that already is stays as it is. */

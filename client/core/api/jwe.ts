@@ -2,7 +2,7 @@
 // published key. Web Crypto does the work through jose; where the page has no Web Crypto (an insecure origin), a
 // software implementation produces the same output.
 import type forgeTypes from 'node-forge'
-import type { ApiClient, Method, RequestOptions } from './client'
+import type { ApiClient, Method, ReadingOptions, RequestOptions } from './client'
 
 export const JWE_KEYS_PATH = '/common/jwe/public_keys'
 export const JWE_MEDIA_TYPE = 'application/jose'
@@ -158,14 +158,12 @@ export interface EncryptorOptions extends EncryptEnvironment {
   client: Pick<ApiClient, 'get' | 'send'>
 }
 
+export type EncryptedMethod = Extract<Method, 'POST' | 'PATCH'>
+
 export interface Encryptor {
   /** Fetches the current key (afresh every time), encrypts the body and sends it. */
-  send<T = unknown>(
-    method: Extract<Method, 'POST' | 'PATCH'>,
-    path: string,
-    body: unknown,
-    options?: RequestOptions,
-  ): Promise<T>
+  send<T>(method: EncryptedMethod, path: string, body: unknown, options: ReadingOptions<T>): Promise<T>
+  send(method: EncryptedMethod, path: string, body: unknown, options?: RequestOptions): Promise<unknown>
   encrypt(body: unknown, options?: RequestOptions): Promise<string>
 }
 
@@ -187,15 +185,22 @@ export function createEncryptor(options: EncryptorOptions): Encryptor {
 
   return {
     encrypt,
-    async send<T>(method: 'POST' | 'PATCH', path: string, body: unknown, requestOptions: RequestOptions = {}) {
+    async send<T>(
+      method: EncryptedMethod,
+      path: string,
+      body: unknown,
+      requestOptions: RequestOptions & Partial<ReadingOptions<T>> = {},
+    ): Promise<T> {
       const token = await encrypt(body, requestOptions)
-      return options.client.send<T>({
+      const answer = await options.client.send({
         ...requestOptions,
         method,
         path,
         body: token,
         headers: { ...requestOptions.headers, 'Content-Type': JWE_MEDIA_TYPE },
       })
+      // The client ran the caller's reader (when it named one), so the answer is a T.
+      return answer as T
     },
   }
 }

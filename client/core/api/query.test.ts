@@ -12,6 +12,14 @@ describe('buildQuery', () => {
     ['nulls inside arrays are left out', { ids: [1, null, 3] }, 'ids%5B%5D=1&ids%5B%5D=3'],
     ['a ready-made query string goes as it is', new URLSearchParams('x=1&x=2'), 'x=1&x=2'],
     ['text is encoded', { keyword: '王者 荣耀&' }, 'keyword=%E7%8E%8B%E8%80%85+%E8%8D%A3%E8%80%80%26'],
+    // The filter bar keeps per-attribute filters grouped: { attribute: { id: value } } travels as attribute.{id}.
+    [
+      'nested records become dotted keys',
+      { gameId: 'g1', attribute: { lvl: '30', rank: ['a', 'b'], none: null }, attributeMin: { power: 100 } },
+      'gameId=g1&attribute.lvl=30&attribute.rank%5B%5D=a&attribute.rank%5B%5D=b&attributeMin.power=100',
+    ],
+    ['deeper records keep every segment', { a: { b: { c: false } } }, 'a.b.c=false'],
+    ['an empty record sends nothing', { attribute: {}, attributeMax: {} }, ''],
   ])('%s', (_name, query, expected) => {
     expect(buildQuery(query)).toBe(expected)
   })

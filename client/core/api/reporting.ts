@@ -6,9 +6,12 @@ export const TOAST_DEDUPE_MS = 2500
 
 const chinese = /[\u3400-\u9fff]/
 
+/** Whether a text is one of ours to show: it holds at least one Chinese character. */
+export const hasChinese = (text: string): boolean => chinese.test(text)
+
 export function failureText(error: unknown): string {
   const message = error instanceof Error ? error.message : typeof error === 'string' ? error : ''
-  return chinese.test(message) ? message : GENERIC_FAILURE_MESSAGE
+  return hasChinese(message) ? message : GENERIC_FAILURE_MESSAGE
 }
 
 export interface FailureReporterOptions {

@@ -15,6 +15,7 @@ import { reportFailure } from '@/core/api'
 import { displayText, fieldsOf, filterLabel, hasAnyValue } from './display'
 import { deepCopy, deepMerge, getPath, isEmptyValue, replaceContents, setPath, type FilterState } from './paths'
 import type { FilterItem, FilterOption, FilterSchema } from './types'
+import { createTimer } from '@/core/remote/timer'
 
 export interface FilterControllerOptions {
   /** Default values, deep-merged into the state at creation; `clearAll` and `apply` return to them. */
@@ -134,21 +135,15 @@ export function filterSchames(
 
   watch(() => toValue(schemas), rebuild, { immediate: true })
 
-  let timer: ReturnType<typeof setTimeout> | undefined
-  function runSearch(): void {
-    timer = undefined
-    options.onSearch?.(values())
-  }
-  function search(): void {
-    if (timer !== undefined) clearTimeout(timer)
-    timer = setTimeout(runSearch, delay)
-  }
+  const runSearch = () => options.onSearch?.(values())
+  const debounce = createTimer(runSearch)
+  const search = (): void => debounce.restart(delay)
   function flush(): void {
-    if (timer === undefined) return
-    clearTimeout(timer)
+    if (!debounce.running) return
+    debounce.stop()
     runSearch()
   }
-  if (getCurrentScope()) onScopeDispose(() => timer !== undefined && clearTimeout(timer))
+  if (getCurrentScope()) onScopeDispose(debounce.stop)
 
   function values(): FilterState {
     const copy = deepCopy(state)

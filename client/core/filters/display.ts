@@ -1,6 +1,6 @@
 // What a filter is called and how its current value reads, for chips, sheet buttons and saved-view names.
 import { getPath, isEmptyValue, type FilterState } from './paths'
-import type { CascaderNode, FilterItem, FilterOption, FilterSchema, OptionValue } from './types'
+import type { CascaderNode, FilterItem, FilterOption, FilterSchema } from './types'
 
 export function fieldsOf(schema: FilterSchema): string[] {
   if (schema.fields && schema.fields.length > 0) return [...schema.fields]
@@ -78,8 +78,4 @@ export function displayText(item: FilterItem, state: FilterState): string {
 
 export function hasAnyValue(item: FilterItem, state: FilterState): boolean {
   return item.fields.some((field) => !isEmptyValue(getPath(state, field)))
-}
-
-export function isOptionValue(value: unknown): value is OptionValue {
-  return typeof value === 'string' || typeof value === 'number' || typeof value === 'boolean'
 }

@@ -100,8 +100,6 @@ export type FilterSchema =
   | NumberRangeFilterSchema
   | DateRangeFilterSchema
 
-export type FilterType = FilterSchema['type']
-
 /** The runtime wrapper of one schema. Cached by `key` so loaded options survive schema re-renders. */
 export interface FilterItem<S extends FilterSchema = FilterSchema> {
   key: string

@@ -46,8 +46,3 @@ export function platformName(target: object = window): string {
   if (!isDesktop(target)) return 'web'
   return getOs(target)?.platform || 'web'
 }
-
-/** Puts the platform on `document.body` as data-platform; layout rules key on it. */
-export function markPlatform(doc: Document = document, target: object = window) {
-  doc.body.setAttribute('data-platform', platformName(target))
-}

@@ -2,6 +2,7 @@
 // progress and restarts. In a browser it never checks: the page is always the latest.
 import { inject, reactive, type InjectionKey } from 'vue'
 import { toast } from 'vue-sonner'
+import { createTimer, type Timers } from '@/core/remote'
 import { getHost, type HostBridge } from './bridge'
 import { isRequiredUpdate } from './format'
 
@@ -51,20 +52,23 @@ export interface UpdateStore extends UpdateState {
 
 export interface UpdateStoreOptions {
   host?: HostBridge | null
-  setInterval?: (fn: () => void, ms: number) => unknown
-  clearInterval?: (handle: unknown) => void
+  timers?: Timers
   notifyFailure?: (message: string) => void
 }
 
 export function createUpdateStore(options: UpdateStoreOptions = {}): UpdateStore {
   const host = options.host === undefined ? getHost() : options.host
-  const every = options.setInterval ?? ((fn, ms) => window.setInterval(fn, ms))
-  const cancel = options.clearInterval ?? ((handle) => window.clearInterval(handle as number))
   const notifyFailure = options.notifyFailure ?? ((message: string) => void toast.error(message))
   const announced = new Set<string>()
   let rid: number | null = null
-  let timer: unknown = null
+  let polling = false
   let channelSeq = 0
+  // The hour is counted from the end of each scheduled check.
+  const nextCheck = createTimer(() => void scheduledCheck(), options.timers)
+  async function scheduledCheck() {
+    await store.check()
+    if (polling) nextCheck.restart(CHECK_INTERVAL_MS)
+  }
 
   const store: UpdateStore = reactive({
     desktop: host !== null,
@@ -159,14 +163,14 @@ export function createUpdateStore(options: UpdateStoreOptions = {}): UpdateStore
     },
 
     start() {
-      if (!host || timer !== null) return
-      void store.check()
-      timer = every(() => void store.check(), CHECK_INTERVAL_MS)
+      if (!host || polling) return
+      polling = true
+      void scheduledCheck()
     },
 
     stop() {
-      if (timer !== null) cancel(timer)
-      timer = null
+      polling = false
+      nextCheck.stop()
     },
   })
   return store

@@ -1,7 +1,6 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { effectScope, nextTick, ref } from 'vue'
+import { describe, expect, it } from 'vitest'
 import type { AgentStatus } from './api'
-import { agentView, useAgentPolling } from './agentStatus'
+import { agentView } from './agentStatus'
 
 describe('agent texts', () => {
   it.each([
@@ -47,73 +46,5 @@ describe('agent texts', () => {
     const view = agentView(status as AgentStatus | null, platform, reading)
     expect([view.state, view.tone, view.warning]).toEqual([state, tone, warning])
     expect(view.name).toBe(platform ? '平台登录机' : '登录机')
-  })
-})
-
-describe('agent polling', () => {
-  beforeEach(() => vi.useFakeTimers())
-  afterEach(() => vi.useRealTimers())
-
-  function setup(first: (AgentStatus | Error)[] = []) {
-    const key = ref('alice:t1')
-    const answers: (AgentStatus | Error)[] = [...first]
-    const fetch = vi.fn(async () => {
-      const next = answers.shift() ?? { agent: { online: true } }
-      if (next instanceof Error) throw next
-      return next
-    })
-    const scope = effectScope()
-    const polling = scope.run(() =>
-      useAgentPolling({ key: () => key.value, enabled: () => true, fetch, platform: () => false }),
-    )!
-    return { key, answers, fetch, polling, scope }
-  }
-
-  it('reads at once and then every 10 seconds', async () => {
-    const { fetch, scope } = setup()
-    await vi.advanceTimersByTimeAsync(0)
-    expect(fetch).toHaveBeenCalledTimes(1)
-    await vi.advanceTimersByTimeAsync(9_999)
-    expect(fetch).toHaveBeenCalledTimes(1)
-    await vi.advanceTimersByTimeAsync(1)
-    expect(fetch).toHaveBeenCalledTimes(2)
-    scope.stop()
-    await vi.advanceTimersByTimeAsync(30_000)
-    expect(fetch).toHaveBeenCalledTimes(2)
-  })
-
-  it('pauses after a failure, keeps the last status, and resumes after a successful refresh', async () => {
-    const { fetch, polling, answers } = setup([{ agent: { online: false }, required: true }, new Error('down')])
-    await vi.advanceTimersByTimeAsync(10_000)
-    expect(fetch).toHaveBeenCalledTimes(2)
-    expect(polling.paused.value).toBe(true)
-    expect(polling.status.value).toEqual({ agent: { online: false }, required: true })
-    await vi.advanceTimersByTimeAsync(60_000)
-    expect(fetch).toHaveBeenCalledTimes(2)
-
-    answers.push(new Error('still down'))
-    await polling.refresh()
-    expect(polling.paused.value).toBe(true)
-    await vi.advanceTimersByTimeAsync(20_000)
-    expect(fetch).toHaveBeenCalledTimes(3)
-
-    await polling.refresh()
-    expect(polling.paused.value).toBe(false)
-    expect(polling.status.value?.agent?.online).toBe(true)
-    await vi.advanceTimersByTimeAsync(10_000)
-    expect(fetch).toHaveBeenCalledTimes(5)
-  })
-
-  it('restarts without a status when the identity changes, dropping the answer of the old one', async () => {
-    const { key, polling, fetch } = setup()
-    let release!: (value: AgentStatus) => void
-    fetch.mockImplementationOnce(() => new Promise((resolve) => (release = resolve)))
-    await vi.advanceTimersByTimeAsync(0)
-    await vi.advanceTimersByTimeAsync(10_000)
-    key.value = 'alice:t2'
-    await nextTick()
-    release({ agent: null })
-    await vi.advanceTimersByTimeAsync(0)
-    expect(polling.status.value).toEqual({ agent: { online: true } })
   })
 })

@@ -4,6 +4,7 @@
 import { onScopeDispose, watch } from 'vue'
 import type { NativeAction, NativeMenuEntry, NativeMenuState } from './nativeMenu'
 import { buildNativeMenu } from './nativeMenu'
+import { createRequestCounter, createTimer, type Timers } from '@/core/remote'
 
 export const NATIVE_MENU_DEBOUNCE_MS = 100
 
@@ -18,22 +19,21 @@ export interface NativeMenuSyncOptions {
   host: NativeMenuHost
   state: () => NativeMenuState
   act: (action: NativeAction) => void
-  setTimeout?: typeof setTimeout
-  clearTimeout?: typeof clearTimeout
+  timers?: Timers
 }
 
 export function useNativeMenuSync(options: NativeMenuSyncOptions): void {
-  const later = options.setTimeout ?? globalThis.setTimeout.bind(globalThis)
-  const cancel = options.clearTimeout ?? globalThis.clearTimeout.bind(globalThis)
-  let timer: ReturnType<typeof setTimeout> | undefined
-  let build = 0
+  // Menus are built one state after another; a menu made for a state that was overtaken is released unused.
+  const builds = createRequestCounter()
   let installed: unknown
+  let pending: NativeMenuState | undefined
+  const debounce = createTimer(() => pending && void apply(pending), options.timers)
 
   async function apply(state: NativeMenuState) {
-    const mine = ++build
+    const mine = builds.next()
     try {
       const handle = await options.host.create(buildNativeMenu(state), options.act)
-      if (mine !== build) {
+      if (!builds.isLatest(mine)) {
         await options.host.release(handle).catch(() => undefined)
         return
       }
@@ -49,17 +49,14 @@ export function useNativeMenuSync(options: NativeMenuSyncOptions): void {
   watch(
     () => options.state(),
     (state) => {
-      if (timer !== undefined) cancel(timer)
-      timer = later(() => {
-        timer = undefined
-        void apply(state)
-      }, NATIVE_MENU_DEBOUNCE_MS)
+      pending = state
+      debounce.restart(NATIVE_MENU_DEBOUNCE_MS)
     },
     { immediate: true, deep: true },
   )
 
   onScopeDispose(() => {
-    if (timer !== undefined) cancel(timer)
+    debounce.stop()
     const { version } = options.state()
     void apply({ version, workspace: false })
   })

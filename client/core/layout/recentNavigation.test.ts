@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import type { RecentNavigation } from './api'
-import { createRecentNavigation, identityKeyOf } from './recentNavigation'
+import { seatKey } from '@/core/session/identity'
+import { createRecentNavigation } from './recentNavigation'
 
 function deferred<T>() {
   let resolve!: (value: T) => void
@@ -10,7 +11,7 @@ function deferred<T>() {
 }
 
 function setup(visitable = ['/accounts', '/tasks', '/stores']) {
-  let key = identityKeyOf({ userId: 'u1', username: 'alice', actorId: 'e1', workspace: 'tenant', tenantId: 't1' })
+  let key = seatKey({ userId: 'u1', username: 'alice', actorId: 'e1', workspace: 'tenant', tenantId: 't1' })
   const calls: { kind: 'get' | 'post'; path?: string; answer: ReturnType<typeof deferred<RecentNavigation>> }[] = []
   const fetch = vi.fn(() => {
     const answer = deferred<RecentNavigation>()
@@ -56,7 +57,7 @@ describe('recent navigation', () => {
     const { tracker, calls, setKey } = setup()
     const old = tracker.pageChanged('/accounts')
     await flush()
-    setKey(identityKeyOf({ userId: 'u1', username: 'alice', actorId: 'e1', workspace: 'platform', tenantId: '' }))
+    setKey(seatKey({ userId: 'u1', username: 'alice', actorId: 'e1', workspace: 'platform', tenantId: '' }))
     const fresh = tracker.pageChanged('/tasks')
     calls[0].answer.resolve({ paths: ['/accounts', '/stores'], limit: 8 })
     await old
@@ -80,10 +81,5 @@ describe('recent navigation', () => {
     calls[1].answer.resolve({ paths: [], limit: 8 })
     await retry
     expect(tracker.state.failed).toBe(false)
-  })
-
-  it('keys the identity by user id, falling back to the user name', () => {
-    expect(identityKeyOf({ username: 'alice' })).toBe(identityKeyOf({ username: 'alice', userId: '' }))
-    expect(identityKeyOf({ username: 'alice', userId: 'u1' })).not.toBe(identityKeyOf({ username: 'alice' }))
   })
 })

@@ -2,6 +2,7 @@
 // the user cannot visit, reads the list (GET). Requests run one after another; a new identity starts a new series
 // and answers of the old one are dropped.
 import { computed, reactive, type ComputedRef } from 'vue'
+import { createRequestCounter } from '@/core/remote'
 import type { RecentNavigation } from './api'
 
 export const DEFAULT_RECENT_LIMIT = 8
@@ -13,7 +14,7 @@ export function notifyRecentLimitSaved(target: EventTarget = window) {
 }
 
 export interface RecentNavigationOptions {
-  /** Who is navigating: user id or name, actor, workspace and tenant. */
+  /** Who is navigating: the seat key of the identity. */
   identityKey: () => string
   canVisit: (path: string) => boolean
   isMenuPage: (path: string) => boolean
@@ -40,21 +41,6 @@ export interface RecentNavigationTracker {
   identityChanged(): void
 }
 
-export function identityKeyOf(identity: {
-  userId?: string
-  username: string
-  actorId?: string
-  workspace?: string
-  tenantId?: string
-}): string {
-  return JSON.stringify([
-    identity.userId || identity.username,
-    identity.actorId ?? '',
-    identity.workspace ?? '',
-    identity.tenantId ?? '',
-  ])
-}
-
 export function createRecentNavigation(options: RecentNavigationOptions): RecentNavigationTracker {
   const state = reactive<RecentNavigationState>({
     paths: [],
@@ -63,7 +49,8 @@ export function createRecentNavigation(options: RecentNavigationOptions): Recent
     failed: false,
   })
   let seriesKey = options.identityKey()
-  let series = 0
+  // Every request of one identity belongs to its series; a new identity makes the old series' answers stale.
+  const series = createRequestCounter()
   let queue: Promise<void> = Promise.resolve()
   let waiting = 0
 
@@ -72,12 +59,12 @@ export function createRecentNavigation(options: RecentNavigationOptions): Recent
     const key = options.identityKey()
     if (key !== seriesKey) {
       seriesKey = key
-      series += 1
+      series.cancel()
       state.paths = []
       state.limit = DEFAULT_RECENT_LIMIT
       state.failed = false
     }
-    return series
+    return series.current()
   }
 
   function enqueue(call: () => Promise<RecentNavigation>): Promise<void> {
@@ -86,15 +73,15 @@ export function createRecentNavigation(options: RecentNavigationOptions): Recent
     state.loading = true
     const run = async () => {
       try {
-        if (mine !== series) return
+        if (!series.isLatest(mine)) return
         const answer = await call()
-        if (mine !== series) return
-        state.paths = Array.isArray(answer?.paths) ? answer.paths.filter((path) => typeof path === 'string') : []
-        state.limit = typeof answer?.limit === 'number' ? answer.limit : DEFAULT_RECENT_LIMIT
+        if (!series.isLatest(mine)) return
+        state.paths = answer.paths
+        state.limit = answer.limit
         state.failed = false
       } catch {
         // the API client reported it
-        if (mine === series) state.failed = true
+        if (series.isLatest(mine)) state.failed = true
       } finally {
         waiting -= 1
         if (waiting === 0) state.loading = false

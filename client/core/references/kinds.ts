@@ -23,7 +23,8 @@ export const REFERENCE_SOURCES: Readonly<Record<ReferenceKind, ReferenceSource>>
   games: { path: '/games', permissions: ['games.view', 'account.create'] },
   'game-servers': { path: '/game-servers', permissions: ['game-servers.view', 'account.create'] },
   departments: { path: '/departments', permissions: ['departments.view'] },
-  employees: { path: '/employees', permissions: ['account.view'] },
+  // The staff page lists employees for departments.view holders too.
+  employees: { path: '/employees', permissions: ['account.view', 'departments.view'] },
   'dictionary-items': {
     path: '/dictionary-items',
     query: { page: 1, pageSize: 100, includeDeleted: true },
@@ -37,16 +38,6 @@ export type ReferenceLists = Record<ReferenceKind, ReferenceEntry[]>
 
 export function emptyLists(): ReferenceLists {
   return { games: [], 'game-servers': [], departments: [], employees: [], 'dictionary-items': [] }
-}
-
-/** The entries of a list answer that carry an id; the id is kept as text. */
-export function readEntries(answer: unknown): ReferenceEntry[] {
-  const items = (answer as { items?: unknown } | null)?.items
-  if (!Array.isArray(items)) return []
-  return items
-    .filter((raw): raw is Record<string, unknown> => !!raw && typeof raw === 'object')
-    .filter((raw) => typeof raw.id === 'string' || typeof raw.id === 'number')
-    .map((raw) => ({ ...raw, id: String(raw.id) }) as ReferenceEntry)
 }
 
 export function entryLabel(entry: ReferenceEntry): string {

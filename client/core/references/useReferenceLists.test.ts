@@ -16,6 +16,7 @@ function json(status: number, body: unknown): Response {
 }
 
 beforeEach(() => {
+  vi.mocked(toast.error).mockClear()
   setActivePinia(createPinia())
   requested = []
   answers = {}
@@ -37,9 +38,10 @@ const identity = (permissions: string[]) => ({
 })
 
 describe('loading the reference lists', () => {
-  it('reads the identity first, then only the kinds the user may read; a missing endpoint is silently empty', async () => {
+  it('reads the identity first, then only the kinds the user may read', async () => {
     answers['/auth/me'] = identity(['account.view'])
     answers['/games'] = { status: 200, body: { items: [{ id: 7, name: '王者', enabled: true }] } }
+    answers['/game-servers'] = { status: 200, body: { items: [] } }
     answers['/employees'] = { status: 200, body: { items: [{ id: 'e1', displayName: '张三' }, { name: '无 id' }] } }
     answers['/dictionary-items'] = { status: 200, body: { items: [{ id: 'd1', label: '闲鱼', enabled: false }] } }
     const references = useReferenceLists({ immediate: false })
@@ -61,13 +63,37 @@ describe('loading the reference lists', () => {
     expect(toast.error).not.toHaveBeenCalled()
   })
 
-  it('reports a failing list, leaves it empty and resolves false', async () => {
+  it.each([
+    [
+      'a failing list',
+      { status: 500, body: { code: 'INTERNAL', message: '部门读取失败', requestId: 'r' } },
+      '部门读取失败',
+    ],
+    // not an empty list in disguise: the user must learn that the departments could not be read
+    ['a missing endpoint', undefined, '接口不存在'],
+  ])('reports %s, leaves it empty and resolves false', async (_name, answer, shown) => {
     answers['/auth/me'] = identity(['departments.view'])
-    answers['/departments'] = { status: 500, body: { code: 'INTERNAL', message: '部门读取失败', requestId: 'r' } }
-    const references = useReferenceLists({ immediate: false })
+    if (answer) answers['/departments'] = answer
+    const references = useReferenceLists({ immediate: false, kinds: ['departments'] })
     expect(await references.load()).toBe(false)
     expect(requested).toEqual(['/auth/me', '/departments'])
-    expect(toast.error).toHaveBeenCalledWith('部门读取失败', expect.anything())
+    expect(references.lists.value.departments).toEqual([])
+    expect(toast.error).toHaveBeenCalledTimes(1)
+    expect(toast.error).toHaveBeenCalledWith(shown, expect.anything())
+  })
+
+  it('reads only the lists the page asks for; departments.view reads the employees too', async () => {
+    answers['/auth/me'] = identity(['departments.view', 'account.view'])
+    answers['/departments'] = { status: 200, body: { items: [{ id: 'd1', name: '销售部', enabled: true }] } }
+    answers['/employees'] = { status: 200, body: { items: [{ id: 'e1', name: '张三', enabled: true }] } }
+    const staffPage = useReferenceLists({ immediate: false, kinds: ['departments', 'employees'] })
+    expect(await staffPage.load()).toBe(true)
+    expect(requested.slice(1).sort()).toEqual(['/departments', '/employees'])
+
+    requested = []
+    answers['/auth/me'] = identity(['departments.view'])
+    expect(await useReferenceLists({ immediate: false }).load()).toBe(true)
+    expect(requested.slice(1).sort()).toEqual(['/departments', '/employees'])
   })
 
   it('loads nothing when the identity cannot be read', async () => {

@@ -1,13 +1,13 @@
 // The reference lists of one page or dialog: loaded on mount (the identity first, afresh, then the five lists in
-// parallel); a list the user may not read, or whose endpoint the service does not offer, is simply empty.
+// parallel). A list the user may not read is simply empty; a list that fails to load is empty too, and its failure
+// is shown as a toast, whatever the reason (an endpoint the service does not offer included).
 import { getCurrentInstance, onMounted, ref, shallowRef } from 'vue'
-import { api, isApiError, reportFailure } from '@/core/api'
 import { can, fetchIdentity, useIdentityStore, type Identity } from '@/core/session'
+import { fetchReferenceList } from './api'
 import {
   REFERENCE_KINDS,
   REFERENCE_SOURCES,
   emptyLists,
-  readEntries,
   referenceName,
   referenceOptions,
   type ReferenceEntry,
@@ -20,6 +20,8 @@ export interface ReferenceListsOptions {
   immediate?: boolean
   /** Reads the identity afresh; by default GET /auth/me, adopted by the identity store. */
   loadIdentity?: () => Promise<Identity>
+  /** The lists the page needs (default all five); the others stay empty and are never requested. */
+  kinds?: readonly ReferenceKind[]
 }
 
 function defaultLoadIdentity(): Promise<Identity> {
@@ -30,21 +32,11 @@ function defaultLoadIdentity(): Promise<Identity> {
   })
 }
 
-async function readKind(kind: ReferenceKind): Promise<ReferenceEntry[]> {
-  const source = REFERENCE_SOURCES[kind]
-  try {
-    return readEntries(await api.get(source.path, { query: source.query, ignoreToast: true }))
-  } catch (error) {
-    // An endpoint this service does not offer yet reads as an empty list, without a word.
-    if (isApiError(error) && error.status === 404) return []
-    throw error
-  }
-}
-
 export function useReferenceLists(options: ReferenceListsOptions = {}) {
   const lists = shallowRef<ReferenceLists>(emptyLists())
   const loading = ref(false)
   const loadIdentity = options.loadIdentity ?? defaultLoadIdentity
+  const kinds = options.kinds ?? REFERENCE_KINDS
 
   function store(kind: ReferenceKind, entries: ReferenceEntry[]) {
     lists.value = { ...lists.value, [kind]: entries }
@@ -62,16 +54,16 @@ export function useReferenceLists(options: ReferenceListsOptions = {}) {
       }
       const results = await Promise.all(
         REFERENCE_KINDS.map(async (kind) => {
-          if (!REFERENCE_SOURCES[kind].permissions.some((key) => can(identity, key))) {
+          if (!kinds.includes(kind) || !REFERENCE_SOURCES[kind].permissions.some((key) => can(identity, key))) {
             store(kind, [])
             return true
           }
           try {
-            store(kind, await readKind(kind))
+            store(kind, await fetchReferenceList(kind))
             return true
-          } catch (error) {
+          } catch {
+            // shown by the API client
             store(kind, [])
-            reportFailure(error)
             return false
           }
         }),

@@ -9,6 +9,7 @@ import type { WorkspaceEntry } from '../session/api'
 import type { StartupController } from '../session/startup'
 import { normalisePath, routePermission, type RouteAccessMeta } from './access'
 import type { RouteServices } from './services'
+import { createRequestCounter } from '../remote/requests'
 
 export interface GuardOptions {
   router: Router
@@ -29,7 +30,7 @@ export function gamesSectionTarget(section: unknown): string {
 
 export function createNavigationGuard(options: GuardOptions) {
   const { router, startup, services } = options
-  let latest = 0
+  const navigations = createRequestCounter()
 
   async function decide(to: RouteLocationNormalized, wait: <T>(work: Promise<T>) => Promise<T>) {
     // 1. public routes; the sign-in page drops whatever session state the page held
@@ -134,19 +135,19 @@ export function createNavigationGuard(options: GuardOptions) {
   }
 
   return async function guard(to: RouteLocationNormalized): Promise<RouteLocationRaw | boolean> {
-    const number = ++latest
+    const number = navigations.next()
     const wait = async <T>(work: Promise<T>): Promise<T> => {
       try {
         return await work
       } finally {
         // an error thrown by the work is replaced by the cancellation when the navigation is stale
-        if (number !== latest) throw CANCELLED
+        if (!navigations.isLatest(number)) throw CANCELLED
       }
     }
     try {
       return await decide(to, wait)
     } catch (error) {
-      if (error === CANCELLED || number !== latest) return false
+      if (error === CANCELLED || !navigations.isLatest(number)) return false
       try {
         return await afterFailure(error, to, wait)
       } catch {

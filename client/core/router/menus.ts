@@ -94,16 +94,17 @@ export interface MenuNode {
   sort: number
 }
 
-type NodeSpec = Omit<MenuNode, 'id' | 'scope' | 'parentId'> & { key: string; children?: NodeSpec[] }
+/** A menu entry as written below: nested, keyed within its workspace; `flatten` gives it an id and a parent. */
+type MenuOutline = Omit<MenuNode, 'id' | 'scope' | 'parentId'> & { key: string; children?: MenuOutline[] }
 
-function flatten(scope: WorkspaceKind, specs: NodeSpec[], parentId: string | null = null): MenuNode[] {
-  return specs.flatMap(({ key, children, ...node }) => {
+function flatten(scope: WorkspaceKind, outline: MenuOutline[], parentId: string | null = null): MenuNode[] {
+  return outline.flatMap(({ key, children, ...node }) => {
     const id = `${scope}.${key}`
     return [{ ...node, id, scope, parentId }, ...flatten(scope, children ?? [], id)]
   })
 }
 
-const item = (key: PageKey, label: string, path: string, sort: number, icon?: string): NodeSpec => ({
+const item = (key: PageKey, label: string, path: string, sort: number, icon?: string): MenuOutline => ({
   key,
   type: 'item',
   label,

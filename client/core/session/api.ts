@@ -1,15 +1,9 @@
 // Calls of the session layer.
-import { api } from '../api'
-import { readIdentity, type Identity, type WorkspaceKind } from './identity'
+import { z } from 'zod'
+import { api, read } from '../api'
+import { identityAnswer, IDENTITY_UNREADABLE, type Identity, type WorkspaceKind } from './identity'
 
-export interface WorkspaceEntry {
-  workspace: WorkspaceKind
-  tenantId?: string
-  tenantName?: string
-  roleName?: string
-  label?: string
-  mode?: string
-}
+export const DEFAULT_PLATFORM_NAME = '澄星号商工作台'
 
 export interface PlatformProfile {
   name: string
@@ -21,35 +15,53 @@ export interface PlatformProfile {
   registrationOpen: boolean
 }
 
+export interface WorkspaceEntry {
+  workspace: WorkspaceKind
+  tenantId?: string
+  tenantName?: string
+  roleName?: string
+  label?: string
+  mode?: string
+}
+
+const workspaceEntry: z.ZodType<WorkspaceEntry, z.ZodTypeDef, unknown> = z.object({
+  workspace: z.enum(['platform', 'tenant']),
+  tenantId: z.string().optional(),
+  tenantName: z.string().optional(),
+  roleName: z.string().optional(),
+  label: z.string().optional(),
+  mode: z.string().optional(),
+})
+/** Entries of another kind are left out rather than trusted. */
+const workspaceList = z.object({ items: read.entries(workspaceEntry) }).transform((answer) => answer.items)
+
+const textOrEmpty = z.string().catch('')
+/** The profile with every member filled in: a missing one is empty, a missing name the default one. */
+export const platformProfileAnswer: z.ZodType<PlatformProfile, z.ZodTypeDef, unknown> = z.object({
+  name: textOrEmpty.transform((name) => name || DEFAULT_PLATFORM_NAME),
+  phone: textOrEmpty,
+  wechat: textOrEmpty,
+  email: textOrEmpty,
+  hours: textOrEmpty,
+  icp: textOrEmpty,
+  registrationOpen: z.boolean().catch(false),
+})
+
 const quiet = { ignoreToast: true, suppressAuthExpired: true } as const
+const readIdentity = { read: identityAnswer, unreadable: IDENTITY_UNREADABLE }
 
 /** GET /auth/me for the start-up: quiet, because the navigation guard decides what a failure means. */
-export async function fetchIdentityQuietly(): Promise<Identity> {
-  return readIdentity(await api.get('/auth/me', quiet))
+export function fetchIdentityQuietly(): Promise<Identity> {
+  return api.get('/auth/me', { ...quiet, ...readIdentity })
 }
 
 /** GET /auth/me for a refresh; a failure (an unreadable answer too) is reported. */
-export async function fetchIdentity(): Promise<Identity> {
-  const answer = await api.get('/auth/me')
-  try {
-    return readIdentity(answer)
-  } catch (error) {
-    api.reportFailure(error)
-    throw error
-  }
+export function fetchIdentity(): Promise<Identity> {
+  return api.get('/auth/me', readIdentity)
 }
 
-function readWorkspaces(answer: unknown): WorkspaceEntry[] {
-  const items = (answer as { items?: unknown } | null)?.items
-  if (!Array.isArray(items)) return []
-  return items.filter(
-    (entry): entry is WorkspaceEntry =>
-      !!entry && typeof entry === 'object' && (entry.workspace === 'platform' || entry.workspace === 'tenant'),
-  )
-}
-
-export async function fetchWorkspaces(options: { quiet?: boolean } = {}): Promise<WorkspaceEntry[]> {
-  return readWorkspaces(await api.get('/auth/workspaces', options.quiet ? quiet : undefined))
+export function fetchWorkspaces(options: { quiet?: boolean } = {}): Promise<WorkspaceEntry[]> {
+  return api.get('/auth/workspaces', { ...(options.quiet ? quiet : {}), read: workspaceList })
 }
 
 export function enterWorkspace(tenantId: string): Promise<unknown> {
@@ -60,6 +72,6 @@ export function logout(): Promise<unknown> {
   return api.post('/auth/logout')
 }
 
-export function fetchPlatformProfile(): Promise<Partial<PlatformProfile>> {
-  return api.get<Partial<PlatformProfile>>('/public/platform-profile', quiet)
+export function fetchPlatformProfile(): Promise<PlatformProfile> {
+  return api.get('/public/platform-profile', { ...quiet, read: platformProfileAnswer })
 }

@@ -1,6 +1,17 @@
 import { describe, expect, it } from 'vitest'
 import { ApiError, INVALID_RESPONSE } from '../api/errors'
-import { readIdentity, roleCaption, sameSeat, workspaceKind, type Identity } from './identity'
+import { readAnswer } from '../api/read'
+import {
+  IDENTITY_UNREADABLE,
+  identityAnswer,
+  roleCaption,
+  sameSeat,
+  seatKey,
+  workspaceKind,
+  type Identity,
+} from './identity'
+
+const readIdentity = (answer: unknown) => readAnswer(identityAnswer, answer, IDENTITY_UNREADABLE)
 
 const base = { username: 'u', isAdmin: false, roles: ['sales'] }
 const company = { name: 'A', shortName: 'a', logo: '', contact: '', phone: '', address: '', intro: '' }
@@ -92,8 +103,14 @@ describe('workspace kind and role caption', () => {
     [{ actorId: 'e2' }, false],
     [{ tenantId: 't2' }, false],
     [{ workspace: 'platform' }, false],
+    [{ userId: 'l2' }, false],
   ])('a change of %o keeps the seat: %s', (change, same) => {
     const before = who({ actorId: 'e1', tenantId: 't1', workspace: 'tenant' })
     expect(sameSeat(before, { ...before, ...change })).toBe(same)
+  })
+
+  it('keys a missing user id like an empty one', () => {
+    expect(seatKey({ username: 'alice' })).toBe(seatKey({ username: 'alice', userId: '' }))
+    expect(seatKey({ username: 'alice', userId: 'u1' })).not.toBe(seatKey({ username: 'alice' }))
   })
 })

@@ -1,5 +1,6 @@
-// The identity record of the signed-in user in the current workspace, and the check that a service answer is one.
-import { invalidResponse } from '../api/errors'
+// The identity record of the signed-in user in the current workspace, and the reader that checks an answer is one.
+import { z } from 'zod'
+import type { Reader } from '../api/read'
 
 export type WorkspaceKind = 'platform' | 'tenant'
 
@@ -43,45 +44,45 @@ export function emptyIdentity(): Identity {
   return { username: '', isAdmin: false, roles: [] }
 }
 
-const COMPANY_MEMBERS = ['name', 'shortName', 'logo', 'contact', 'phone', 'address', 'intro'] as const
-const FLAGS = ['canSwitchWorkspace', 'hasWorkspaceChoice', 'mustChangeCredentials', 'isSuperAdmin'] as const
-const TEXTS = [
-  'displayName',
-  'avatar',
-  'actorId',
-  'userId',
-  'userRole',
-  'tenantId',
-  'tenantName',
-  'tenantCode',
-] as const
-const LISTS = ['roleNames', 'permissions', 'tenantPermissions'] as const
+const text = z.string()
+const textList = z.array(z.string())
 
-const isTextList = (value: unknown): value is string[] =>
-  Array.isArray(value) && value.every((item) => typeof item === 'string')
+const companyCard = z.object({
+  name: text,
+  shortName: text,
+  logo: text,
+  contact: text,
+  phone: text,
+  address: text,
+  intro: text,
+})
 
-function shapeProblem(raw: Record<string, unknown>): boolean {
-  if (typeof raw.username !== 'string' || typeof raw.isAdmin !== 'boolean') return true
-  if (raw.roles !== null && !isTextList(raw.roles)) return true
-  if (raw.workspace !== undefined && raw.workspace !== 'platform' && raw.workspace !== 'tenant') return true
-  if (LISTS.some((key) => raw[key] !== undefined && !isTextList(raw[key]))) return true
-  if (FLAGS.some((key) => raw[key] !== undefined && typeof raw[key] !== 'boolean')) return true
-  if (TEXTS.some((key) => raw[key] !== undefined && typeof raw[key] !== 'string')) return true
-  if (raw.company !== undefined) {
-    const company = raw.company as Record<string, unknown> | null
-    if (!company || typeof company !== 'object' || Array.isArray(company)) return true
-    if (COMPANY_MEMBERS.some((key) => typeof company[key] !== 'string')) return true
-  }
-  return false
-}
-
-/** Accepts a GET /auth/me answer or fails with INVALID_RESPONSE "无法读取当前登录身份". */
-export function readIdentity(answer: unknown): Identity {
-  if (!answer || typeof answer !== 'object' || Array.isArray(answer)) throw invalidResponse(IDENTITY_UNREADABLE)
-  const raw = answer as Record<string, unknown>
-  if (shapeProblem(raw)) throw invalidResponse(IDENTITY_UNREADABLE)
-  return { ...(raw as unknown as Identity), roles: (raw.roles as string[] | null) ?? [] }
-}
+/** The reader of GET /auth/me; members it does not name are kept as they came. */
+export const identityAnswer: Reader<Identity> = z
+  .object({
+    username: text,
+    isAdmin: z.boolean(),
+    // null reads as no roles; absence is a broken answer
+    roles: textList.nullable().transform((roles) => roles ?? []),
+    roleNames: textList.optional(),
+    permissions: textList.optional(),
+    tenantPermissions: textList.optional(),
+    workspace: z.enum(['platform', 'tenant']).optional(),
+    canSwitchWorkspace: z.boolean().optional(),
+    hasWorkspaceChoice: z.boolean().optional(),
+    mustChangeCredentials: z.boolean().optional(),
+    isSuperAdmin: z.boolean().optional(),
+    displayName: text.optional(),
+    avatar: text.optional(),
+    actorId: text.optional(),
+    userId: text.optional(),
+    userRole: text.optional(),
+    tenantId: text.optional(),
+    tenantName: text.optional(),
+    tenantCode: text.optional(),
+    company: companyCard.optional(),
+  })
+  .passthrough()
 
 export function workspaceKind(identity: Identity): WorkspaceKind {
   if (identity.workspace) return identity.workspace
@@ -101,9 +102,20 @@ export function roleCaption(identity: Identity): string {
   return identity.isAdmin ? '管理员' : '普通用户'
 }
 
+/** Who is asking, as one text: user, actor, workspace and tenant. Anything read for one seat is not another's. */
+export function seatKey(
+  identity: Pick<Identity, 'username' | 'userId' | 'actorId' | 'workspace' | 'tenantId'>,
+): string {
+  return JSON.stringify([
+    identity.username,
+    identity.userId ?? '',
+    identity.actorId ?? '',
+    identity.workspace ?? '',
+    identity.tenantId ?? '',
+  ])
+}
+
 /** The members whose change means another user or workspace: the menus of the old one must go at once. */
 export function sameSeat(a: Identity, b: Identity): boolean {
-  return (
-    a.username === b.username && a.actorId === b.actorId && a.tenantId === b.tenantId && a.workspace === b.workspace
-  )
+  return seatKey(a) === seatKey(b)
 }

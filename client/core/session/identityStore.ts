@@ -1,8 +1,9 @@
 // The identity store: the signed-in user's record in the current workspace and the permission test on it.
 import { defineStore } from 'pinia'
 import { computed, shallowRef } from 'vue'
+import { createRequestCounter } from '../remote/requests'
 import { fetchIdentity } from './api'
-import { emptyIdentity, sameSeat, workspaceKind, type Identity } from './identity'
+import { emptyIdentity, sameSeat, seatKey, workspaceKind, type Identity } from './identity'
 import { can as canFor, canEdit as canEditFor, type OwnedRecord } from './permissions'
 
 type SeatListener = () => void
@@ -10,7 +11,7 @@ type SeatListener = () => void
 export const useIdentityStore = defineStore('identity', () => {
   const identity = shallowRef<Identity>(emptyIdentity())
   const seatListeners = new Set<SeatListener>()
-  let generation = 0
+  const loads = createRequestCounter()
 
   /** Stores a record; another user or workspace drops the old menus at once. */
   function apply(record: Identity) {
@@ -20,10 +21,10 @@ export const useIdentityStore = defineStore('identity', () => {
   }
 
   async function loadIdentity(): Promise<Identity> {
-    const mine = ++generation
+    const mine = loads.next()
     try {
       const record = await fetchIdentity()
-      if (mine === generation) apply(record)
+      if (loads.isLatest(mine)) apply(record)
     } catch {
       // reported by the API client; the old record stays
     }
@@ -31,7 +32,7 @@ export const useIdentityStore = defineStore('identity', () => {
   }
 
   function reset() {
-    generation += 1
+    loads.cancel()
     apply(emptyIdentity())
   }
 
@@ -44,6 +45,8 @@ export const useIdentityStore = defineStore('identity', () => {
   return {
     identity,
     kind: computed(() => workspaceKind(identity.value)),
+    /** The seat key of the record held (see `seatKey`). */
+    seat: computed(() => seatKey(identity.value)),
     can: (key: string) => canFor(identity.value, key),
     canEdit: (record?: OwnedRecord | null, key?: string) => canEditFor(identity.value, record, key),
     apply,

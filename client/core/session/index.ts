@@ -14,7 +14,7 @@ export {
 } from './startup'
 export { createSessionExpiry, listenForSessionExpiry, type SessionExpiryOptions } from './expiry'
 export { useWorkspaceSwitch, provideWorkspaceNavigation, SWITCH_TEXTS, type WorkspaceNavigation } from './workspaces'
-export { usePublicProfile, readProfile, DEFAULT_PLATFORM_NAME } from './publicProfile'
+export { usePublicProfile, DEFAULT_PLATFORM_NAME } from './publicProfile'
 export { isPublicScreen, SIGN_IN_SCREENS, STARTUP_STEPS, STEP_DWELL_MS, ERROR_RETRY_MS } from './screens'
 export {
   fetchIdentity,

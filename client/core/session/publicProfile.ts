@@ -1,31 +1,19 @@
 // The shared public platform profile: one copy for all pages, fetched once, retried after a failure.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
-import { fetchPlatformProfile, type PlatformProfile } from './api'
+import { readAnswer } from '../api/read'
+import { createRequestCounter } from '../remote/requests'
+import { DEFAULT_PLATFORM_NAME, fetchPlatformProfile, platformProfileAnswer, type PlatformProfile } from './api'
 
-export const DEFAULT_PLATFORM_NAME = '澄星号商工作台'
+export { DEFAULT_PLATFORM_NAME }
 
 function defaults(): PlatformProfile {
   return { name: DEFAULT_PLATFORM_NAME, phone: '', wechat: '', email: '', hours: '', icp: '', registrationOpen: false }
 }
 
-const text = (value: unknown) => (typeof value === 'string' ? value : '')
-
-export function readProfile(answer: Partial<PlatformProfile> | null | undefined): PlatformProfile {
-  const record = (answer ?? {}) as Record<string, unknown>
-  return {
-    name: text(record.name) || DEFAULT_PLATFORM_NAME,
-    phone: text(record.phone),
-    wechat: text(record.wechat),
-    email: text(record.email),
-    hours: text(record.hours),
-    icp: text(record.icp),
-    registrationOpen: record.registrationOpen === true,
-  }
-}
-
 export const usePublicProfile = defineStore('public-profile', () => {
   const profile = ref<PlatformProfile>(defaults())
+  const requests = createRequestCounter()
   let request: Promise<PlatformProfile> | null = null
   let loaded = false
 
@@ -33,24 +21,27 @@ export const usePublicProfile = defineStore('public-profile', () => {
   function load(force = false): Promise<PlatformProfile> {
     if (loaded && !force) return Promise.resolve(profile.value)
     if (request && !force) return request
-    const mine = (request = fetchPlatformProfile()
+    const ticket = requests.next()
+    request = fetchPlatformProfile()
       .then((answer) => {
-        if (request === mine) {
-          profile.value = readProfile(answer)
+        if (requests.isLatest(ticket)) {
+          profile.value = answer
           loaded = true
         }
         return profile.value
       })
       .catch(() => profile.value)
       .finally(() => {
-        if (request === mine) request = null
-      }))
-    return mine
+        if (requests.isLatest(ticket)) request = null
+      })
+    return request
   }
 
   /** After the platform saves its profile, the saved record replaces the shared copy at once. */
   function replace(record: Partial<PlatformProfile>) {
-    profile.value = readProfile(record)
+    requests.cancel()
+    request = null
+    profile.value = readAnswer(platformProfileAnswer, record)
     loaded = true
   }
 

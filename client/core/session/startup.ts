@@ -1,6 +1,7 @@
 // The start-up controller: establishes the session (identity, then menus) before any workspace page shows.
 // Overlapping start-ups are numbered; only the newest may change state, older ones hand back its result.
 import { reactive, readonly } from 'vue'
+import { createRequestCounter } from '../remote/requests'
 import type { Identity } from './identity'
 
 export type StartupPhase = 'idle' | 'loading' | 'identity-ready' | 'ready' | 'error'
@@ -53,7 +54,7 @@ export function createStartupController(ops: StartupOperations): StartupControll
     progress: 0,
     menuLoading: false,
   })
-  let latest = 0
+  const runs = createRequestCounter()
   let running: Running | null = null
 
   const markProgress = (n: number) => {
@@ -68,7 +69,7 @@ export function createStartupController(ops: StartupOperations): StartupControll
   }
 
   function begin(withMenus: boolean, source: () => Promise<Identity>): Promise<Identity> {
-    const generation = ++latest
+    const generation = runs.next()
     state.phase = 'loading'
     state.error = null
     state.progress = 0
@@ -78,20 +79,20 @@ export function createStartupController(ops: StartupOperations): StartupControll
       let identity: Identity | undefined
       try {
         identity = await source()
-        if (generation !== latest) return overtaken(() => Promise.resolve(identity as Identity))
+        if (!runs.isLatest(generation)) return overtaken(() => Promise.resolve(identity as Identity))
         markProgress(1)
         ops.applyIdentity(identity)
         markProgress(2)
         if (withMenus) {
           await ops.buildMenus(identity, markProgress)
-          if (generation !== latest) return overtaken(() => Promise.resolve(identity as Identity))
+          if (!runs.isLatest(generation)) return overtaken(() => Promise.resolve(identity as Identity))
         }
         state.identity = identity
         state.phase = withMenus ? 'ready' : 'identity-ready'
         state.menuLoading = false
         return identity
       } catch (error) {
-        if (generation !== latest) return overtaken(() => Promise.reject(error))
+        if (!runs.isLatest(generation)) return overtaken(() => Promise.reject(error))
         state.phase = 'error'
         state.error = error
         state.menuLoading = false
@@ -111,13 +112,15 @@ export function createStartupController(ops: StartupOperations): StartupControll
     if (!options.force && running) {
       if (!withMenus || running.withMenus) return running.promise
       const previous = running
-      const epoch = latest
+      const epoch = runs.current()
       const chained: Running = {
         withMenus: true,
         // Not a generation of its own until it begins, so the previous run's clean-up leaves it in place.
         generation: -1,
         promise: previous.promise.then((identity) =>
-          epoch === latest ? begin(true, () => Promise.resolve(identity)) : overtaken(() => Promise.resolve(identity)),
+          runs.isLatest(epoch)
+            ? begin(true, () => Promise.resolve(identity))
+            : overtaken(() => Promise.resolve(identity)),
         ),
       }
       running = chained
@@ -139,7 +142,7 @@ export function createStartupController(ops: StartupOperations): StartupControll
   }
 
   function reset() {
-    latest += 1
+    runs.cancel()
     running = null
     state.phase = 'idle'
     state.identity = null

@@ -1,10 +1,11 @@
 // Workspace switching and signing out, shared by the header's switch button and the user menu's identity item.
 import { defineStore } from 'pinia'
-import { computed, ref, shallowRef, watch } from 'vue'
+import { computed, ref } from 'vue'
 import type { Router } from 'vue-router'
 import { reportFailure } from '../api'
 import { confirm } from '../dialogs/confirm'
 import { usePendingOperations } from '../dialogs/pending'
+import { useRemote } from '../remote/useRemote'
 import { enterWorkspace, fetchWorkspaces, logout, type WorkspaceEntry } from './api'
 import { useIdentityStore } from './identityStore'
 import { workspaceKind } from './identity'
@@ -41,36 +42,16 @@ export const useWorkspaceSwitch = defineStore('workspace-switch', () => {
   const identityStore = useIdentityStore()
   const pending = usePendingOperations()
 
-  const entries = shallowRef<WorkspaceEntry[]>([])
-  const loading = ref(false)
-  const failed = ref(false)
+  // The switch targets of the seat held, read quietly (the menus show a failure themselves).
+  const targets = useRemote(() => fetchWorkspaces({ quiet: true }), {
+    initial: [] as WorkspaceEntry[],
+    enabled: () => !!identityStore.identity.canSwitchWorkspace,
+  })
+  const entries = targets.data
+  const loading = targets.loading
+  const failed = computed(() => targets.error.value !== null)
   const switching = ref(false)
   const signingOut = ref(false)
-  let generation = 0
-
-  /** Loads the switch targets; an answer overtaken by a newer load is dropped. */
-  async function loadTargets(): Promise<void> {
-    if (!identityStore.identity.canSwitchWorkspace) {
-      generation += 1
-      entries.value = []
-      loading.value = false
-      failed.value = false
-      return
-    }
-    const mine = ++generation
-    loading.value = true
-    failed.value = false
-    try {
-      const items = await fetchWorkspaces({ quiet: true })
-      if (mine !== generation) return
-      entries.value = items
-    } catch {
-      if (mine !== generation) return
-      failed.value = true
-    } finally {
-      if (mine === generation) loading.value = false
-    }
-  }
 
   const platformEntry = computed(() => entries.value.find((entry) => entry.workspace === 'platform'))
   const tenants = computed(() => {
@@ -81,16 +62,6 @@ export const useWorkspaceSwitch = defineStore('workspace-switch', () => {
     )
   })
   const blocked = computed(() => switching.value || pending.busy)
-
-  watch(
-    () => [
-      identityStore.identity.workspace,
-      identityStore.identity.tenantId,
-      identityStore.identity.canSwitchWorkspace,
-    ],
-    () => void loadTargets(),
-    { immediate: true },
-  )
 
   async function switchTo(target: WorkspaceEntry): Promise<boolean> {
     if (blocked.value) return false
@@ -151,7 +122,8 @@ export const useWorkspaceSwitch = defineStore('workspace-switch', () => {
     blocked,
     platformEntry,
     tenants,
-    loadTargets,
+    /** Reads the switch targets again (a retry). */
+    loadTargets: targets.reload,
     switchTo,
     signOut,
   }

@@ -7,7 +7,7 @@ import { accessibilityProblems } from '../testing/axe'
 import DataTable from './DataTable.vue'
 import type { FetchResult, PageState, QueryParams, SelectionState, TableColumn } from './types'
 
-vi.mock('@/core/api', () => ({ reportFailure: vi.fn() }))
+vi.mock('@/core/api', async (original) => ({ ...(await original<object>()), reportFailure: vi.fn() }))
 import { reportFailure } from '@/core/api'
 
 interface Account {
@@ -281,6 +281,41 @@ describe('server-paged fetching', () => {
     await flushPromises()
     expect(bodyTexts(wrapper)).toHaveLength(2)
     expect(wrapper.emitted('update:error')?.at(-1)).toEqual([false])
+  })
+})
+
+describe('server sorting', () => {
+  it('sends the sort as sortBy and sortOrder, back on page 1, and drops both when the sort is cleared', async () => {
+    const fetcher = vi.fn(async (_query: QueryParams) => ({ items: accounts(10), total: 40 }))
+    const sorting = ref<{ id: string; desc: boolean }[]>([])
+    const { wrapper, page } = serverTable(fetcher, {
+      sortingMode: 'server',
+      page: { pageIndex: 2, pageSize: 10 },
+      sorting: sorting.value,
+      'onUpdate:sorting': (next: { id: string; desc: boolean }[]) => {
+        sorting.value = next
+        void wrapper.setProps({ sorting: next })
+      },
+    })
+    await flushPromises()
+    expect(fetcher.mock.calls.at(-1)?.[0]).toEqual({ page: 3, pageSize: 10 })
+
+    const header = () => wrapper.get('th[aria-sort] button')
+    await header().trigger('click')
+    await flushPromises()
+    expect(page.value.pageIndex).toBe(0)
+    expect(fetcher.mock.calls.at(-1)?.[0]).toEqual({ sortBy: 'number', sortOrder: 'asc', page: 1, pageSize: 10 })
+    // the service sorted the page: the rows stay in the order they came
+    expect(bodyTexts(wrapper)[0]).toBe('NO-0|0')
+
+    await header().trigger('click')
+    await flushPromises()
+    expect(fetcher.mock.calls.at(-1)?.[0]).toEqual({ sortBy: 'number', sortOrder: 'desc', page: 1, pageSize: 10 })
+    expect(bodyTexts(wrapper)[0]).toBe('NO-0|0')
+
+    await header().trigger('click')
+    await flushPromises()
+    expect(fetcher.mock.calls.at(-1)?.[0]).toEqual({ page: 1, pageSize: 10 })
   })
 })
 

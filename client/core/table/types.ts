@@ -56,4 +56,30 @@ export interface BatchOption {
 export const DEFAULT_PAGE_SIZES: readonly number[] = [10, 20, 50, 100]
 export const SELECTION_COLUMN_WIDTH = 40
 
-export const TOTAL_REQUIRED_MESSAGE = '服务端分页接口必须返回有效 total'
+/** The settings a page gives `DataTable` (its props). */
+export interface TableSettings<Row> {
+  columns: TableColumn<Row>[]
+  /** Rows given directly; otherwise `api` fetches them. */
+  data?: Row[]
+  api?: FetchFunction<Row>
+  pagination?: boolean
+  paginationMode?: Mode
+  /** In server mode the sort travels as `sortBy` (the column key) and `sortOrder` ("asc" or "desc"). */
+  sortingMode?: Mode
+  rowKey?: (row: Row) => string
+  /** Short text naming a row in its checkbox's accessible name. */
+  rowLabel?: (row: Row) => string
+  /** Total in server-paged mode when rows are given directly. */
+  rowCount?: number
+  pageSizes?: readonly number[]
+  emptyText?: string
+  label?: string
+  selectable?: boolean | ((row: Row) => boolean)
+  selectionScope?: 'page' | 'all'
+  batchOptions?: BatchOption[]
+  filterRows?: (rows: Row[], params: QueryParams) => Row[]
+  /** Changing it forces a refetch. */
+  requestKey?: unknown
+  /** Runs before a selection change is adopted; throwing rejects the change (reported as `selectionError`). */
+  beforeSelectionChange?: (next: SelectionState, previous: SelectionState) => void | Promise<void>
+}

@@ -1,6 +1,6 @@
 // Every variant of the kit, declared once.
 export const buttonVariants = {
-  primary: 'bg-brand text-brand-ink hover:bg-brand-hover shadow-sm',
+  primary: 'bg-brand-fill text-brand-ink hover:bg-brand-fill-hover shadow-sm',
   secondary: 'bg-surface-muted text-ink border border-border hover:bg-surface-hover',
   outline: 'border border-border-strong bg-surface text-ink hover:bg-surface-hover',
   ghost: 'text-ink-muted hover:bg-surface-hover hover:text-ink',

@@ -14,18 +14,26 @@ const service = vi.hoisted(() => ({
   puts: [] as SavedView[][],
   failPut: false,
 }))
-vi.mock('@/core/api', () => ({
-  api: {
-    get: vi.fn(async () => ({ views: structuredClone(service.views) })),
-    put: vi.fn(async (_path: string, body: { views: SavedView[] }) => {
-      if (service.failPut) throw Object.assign(new Error('保存失败'), { status: 500 })
-      service.puts.push(structuredClone(body.views))
-      service.views = structuredClone(body.views)
-      return { views: structuredClone(service.views) }
-    }),
-  },
-  reportFailure: vi.fn(),
-}))
+// Calls are answered here, and read with the reader each call names, as the real client does.
+vi.mock('@/core/api', async (original) => {
+  const actual = await original<typeof import('@/core/api')>()
+  type Options = { read: import('@/core/api').Reader<unknown> }
+  return {
+    ...actual,
+    api: {
+      get: vi.fn(async (_path: string, options: Options) =>
+        actual.readAnswer(options.read, { views: structuredClone(service.views) }),
+      ),
+      put: vi.fn(async (_path: string, body: { views: SavedView[] }, options: Options) => {
+        if (service.failPut) throw Object.assign(new Error('保存失败'), { status: 500 })
+        service.puts.push(structuredClone(body.views))
+        service.views = structuredClone(body.views)
+        return actual.readAnswer(options.read, { views: structuredClone(service.views) })
+      }),
+    },
+    reportFailure: vi.fn(),
+  }
+})
 const toasts = vi.hoisted(() => [] as string[])
 vi.mock('vue-sonner', () => ({ toast: { success: (text: string) => toasts.push(text), error: vi.fn() } }))
 

@@ -2,7 +2,7 @@
 export { default as AccountSavedFilters } from './AccountSavedFilters.vue'
 export { default as AccountViewNamePopover } from './AccountViewNamePopover.vue'
 export { useAccountViewsStore, useAccountViews } from './store'
-export { fetchAccountViews, storeAccountViews, readViews } from './api'
+export { fetchAccountViews, storeAccountViews } from './api'
 export * from './matching'
 export * from './viewList'
 export * from './ids'

@@ -1,7 +1,10 @@
 import { describe, expect, it } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { useIdentityStore } from '@/core/session'
-import { readViews } from './api'
+import { readAnswer } from '@/core/api'
+import { savedViewList } from './api'
+
+const readViews = (answer: unknown) => readAnswer(savedViewList, answer)
 import { newViewId } from './ids'
 import { cutName, firstMatchingView, nameProblem, suggestViewName, viewMatches } from './matching'
 import type { SavedView } from './types'
@@ -138,7 +141,7 @@ describe('reading the service answer', () => {
       }),
     ).toEqual([{ id: 'a', name: 'x', tab: 'manage', filters: { q: '1' }, columns: ['price'] }])
     expect(readViews({ views: 'nope' })).toEqual([])
-    expect(readViews(undefined)).toEqual([])
+    expect(readViews({})).toEqual([])
   })
 })
 

@@ -1,4 +1,5 @@
 // Exposes the client's own API client to the browser test: signing in sends a JWE made in this page.
+import { z } from 'zod'
 import { api } from '@/core/api'
 import type { CoreTestPage } from './globals'
 
@@ -10,7 +11,7 @@ const page: CoreTestPage = {
       { username, password, rememberAccount: false, client: 'web' },
       { ignoreToast: true },
     )
-    const me = await api.get<{ username: string }>('/auth/me', { ignoreToast: true })
+    const me = await api.get('/auth/me', { ignoreToast: true, read: z.object({ username: z.string() }) })
     return me.username
   },
 }

@@ -3,8 +3,11 @@
 #include "agents/agent_routes.h"
 #include "auth/auth_admin.h"
 #include "auth/auth_feature.h"
+#include "catalog/catalog_feature.h"
 #include "navigation/navigation_routes.h"
 #include "notifications/notification_routes.h"
+#include "organization/company_feature.h"
+#include "organization/users_feature.h"
 #include "platform/platform_feature.h"
 #include "search/search_routes.h"
 #include "workbench/workbench_routes.h"
@@ -17,9 +20,12 @@ std::vector<Feature> features(AppServices& s) {
     std::vector<Feature> rows = {
         authFeature,
         platform::feature(),
+        organization::staffFeature(s.passwords),
+        organization::companyFeature(),
         navigation::feature(),
         notices::feature(),
         agents::feature(),
+        catalog::feature(),
     };
 
     // Quick search and the workbench gather what the other features contribute.

@@ -5,17 +5,13 @@
 namespace wb::access {
 
 namespace {
-
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool endsWith(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
-bool isAttributeKey(std::string_view key) {
-    return startsWith(key, "attributes.") || startsWith(key, "attribute-groups.") ||
-           startsWith(key, "attribute-options.");
-}
-
+bool startsWith(std::string_view s, std::string_view p) { return s.starts_with(p); }
+bool endsWith(std::string_view s, std::string_view p) { return s.ends_with(p); }
 }  // namespace
+
+bool isAttributeKey(std::string_view key) {
+    return startsWith(key, "attributes.") || startsWith(key, "attribute-groups.") || startsWith(key, "attribute-options.");
+}
 
 bool isDerivedCatalogueKey(std::string_view key) {
     if (isAttributeKey(key)) return endsWith(key, ".view") || endsWith(key, ".manage");

@@ -25,6 +25,9 @@ bool holds(const IdentityView& identity, std::string_view key);
 // Keys that change the shared game catalogue; a catalogue lock withholds them even from the super administrator.
 bool isCatalogueManagingKey(std::string_view key);
 
+// Keys of the attribute families (attributes.*, attribute-groups.*, attribute-options.*).
+bool isAttributeKey(std::string_view key);
+
 // The families of catalogue keys that are derived from the platform's catalogue keys rather than listed.
 bool isDerivedCatalogueKey(std::string_view key);
 

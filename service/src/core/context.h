@@ -44,6 +44,7 @@ struct Principal {
     bool workspaceValid = true;
     bool isAdmin = false;
     bool isSuperAdmin = false;
+    bool catalogLocked = false;  // the platform's catalogue lock: no catalogue-managing key is held
     std::set<std::string> permissions;  // effective keys in the current workspace
     std::vector<std::string> roleIds, roleNames;
 
@@ -62,6 +63,7 @@ struct Principal {
         view.platform = workspace == "platform";
         view.isAdmin = isAdmin;
         view.isSuperAdmin = isSuperAdmin;
+        view.catalogLocked = catalogLocked;
         view.permissions = &permissions;
         return workspaceValid && access::holds(view, key);
     }
@@ -73,12 +75,23 @@ struct Reply {
     nlohmann::json body;
     bool empty = false;
     std::string serialised;  // when set, sent instead of body (already JSON text)
+    std::string mediaType;     // when set, serialised is sent as this type instead of JSON (pictures)
+    std::string cacheControl;  // "" means no-store
 
     Reply() : body(nlohmann::json::object()) {}
     Reply(nlohmann::json b, int s = 200) : status(s), body(std::move(b)) {}  // NOLINT: implicit on purpose
     static Reply json(std::string text) {
         Reply r;
         r.serialised = std::move(text);
+        return r;
+    }
+    // Bytes of another type, e.g. a stored picture. Answers whose address changes with their content may be
+    // cached ("private, max-age=31536000, immutable").
+    static Reply file(std::string bytes, std::string mediaType, std::string cacheControl = {}) {
+        Reply r;
+        r.serialised = std::move(bytes);
+        r.mediaType = std::move(mediaType);
+        r.cacheControl = std::move(cacheControl);
         return r;
     }
     static Reply noContent() {

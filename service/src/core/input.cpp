@@ -129,16 +129,17 @@ std::int64_t Value::integer(const Integer& rule) const {
     return *v;
 }
 
+// A number as the text it was written in: a JSON string (trimmed) or a JSON number; nothing for other kinds.
+std::optional<std::string> Value::numberAsText(const std::string& label) const {
+    requireGiven(label);
+    if (!value_->is_string()) return numberText(*value_);
+    const auto& s = value_->get_ref<const std::string&>();
+    if (textProblem(s)) fail(name(label) + "格式不正确");
+    return tools::trim(s);
+}
+
 std::int64_t Value::amount(const Amount& rule) const {
-    requireGiven(rule.label);
-    std::optional<std::string> text;
-    if (value_->is_string()) {
-        const auto& s = value_->get_ref<const std::string&>();
-        if (textProblem(s)) fail(name(rule.label) + "格式不正确");
-        text = tools::trim(s);
-    } else {
-        text = numberText(*value_);
-    }
+    auto text = numberAsText(rule.label);
     auto cents = text ? tools::parseCents(*text) : std::nullopt;
     if (!cents) fail(name(rule.label) + "应为金额，最多两位小数");
     if (*cents < rule.minCents)
@@ -149,15 +150,7 @@ std::int64_t Value::amount(const Amount& rule) const {
 }
 
 std::string Value::decimal(const Decimal& rule) const {
-    requireGiven(rule.label);
-    std::optional<std::string> text;
-    if (value_->is_string()) {
-        const auto& s = value_->get_ref<const std::string&>();
-        if (textProblem(s)) fail(name(rule.label) + "格式不正确");
-        text = tools::trim(s);
-    } else {
-        text = numberText(*value_);
-    }
+    auto text = numberAsText(rule.label);
     // JSON numbers may come in exponent form; such values are outside what a person types into a form.
     auto d = text ? tools::parseDecimal(*text, rule.maxFractionDigits) : std::nullopt;
     if (!d) {

@@ -120,6 +120,7 @@ private:
     std::string name(const std::string& label) const;
     void requireGiven(const std::string& label, const std::string& missing = {}) const;
     std::string scalarText(const std::string& label) const;  // query texts as they are, JSON strings
+    std::optional<std::string> numberAsText(const std::string& label) const;
     std::size_t listSize(const List& rule) const;
     Value element(std::size_t i) const;
 

@@ -141,24 +141,26 @@ Filter oneOf(std::string key, std::string column, std::string label) {
             }};
 }
 
-Filter integerRange(std::string minKey, std::string maxKey, std::string column, std::string label) {
+namespace {
+// min <= column <= max over whole numbers read by `read` (integers, or amounts as cents).
+Filter wholeRange(std::string minKey, std::string maxKey, std::string column, std::string label, bool amounts) {
     return {{minKey, maxKey}, [=](const input::Object& q, Dialect, Sql& where, Request&) {
                 auto name = labelOr(label, minKey);
-                range(
-                    q, minKey, maxKey, name, [&](input::Value v) { return v.integer({.label = name}); },
-                    [&](Sql& w, bool isMin, const std::int64_t& x) { w.text(" AND " + column + (isMin ? " >= " : " <= ")).bind(x); },
-                    where);
+                auto read = [&](input::Value v) { return amounts ? v.amount({.label = name}) : v.integer({.label = name}); };
+                auto add = [&](Sql& w, bool isMin, const std::int64_t& x) {
+                    w.text(" AND " + column + (isMin ? " >= " : " <= ")).bind(x);
+                };
+                range(q, minKey, maxKey, name, read, add, where);
             }};
+}
+}  // namespace
+
+Filter integerRange(std::string minKey, std::string maxKey, std::string column, std::string label) {
+    return wholeRange(std::move(minKey), std::move(maxKey), std::move(column), std::move(label), false);
 }
 
 Filter amountRange(std::string minKey, std::string maxKey, std::string column, std::string label) {
-    return {{minKey, maxKey}, [=](const input::Object& q, Dialect, Sql& where, Request&) {
-                auto name = labelOr(label, minKey);
-                range(
-                    q, minKey, maxKey, name, [&](input::Value v) { return v.amount({.label = name}); },
-                    [&](Sql& w, bool isMin, const std::int64_t& x) { w.text(" AND " + column + (isMin ? " >= " : " <= ")).bind(x); },
-                    where);
-            }};
+    return wholeRange(std::move(minKey), std::move(maxKey), std::move(column), std::move(label), true);
 }
 
 Filter dateRange(std::string fromKey, std::string toKey, std::string column, std::string label) {

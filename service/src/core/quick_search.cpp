@@ -99,6 +99,25 @@ nlohmann::json item(const std::string& id, const std::string& label, const std::
     return {{"id", id}, {"label", label}, {"description", description}, {"match", match}, {"path", path}};
 }
 
+void fill(soci::session& sql, SearchGroup& group, const std::string& columns, const storage::Sql& from,
+          const std::vector<std::string>& exactColumns, const std::string& thenOrder, const SearchQuery& q,
+          const std::function<void(const storage::Row&)>& each) {
+    group.total = storage::scalar(sql, storage::Sql("SELECT COUNT(*) AS n").append(from));
+    if (group.total == 0) return;
+    auto dialect = storage::dialectOf(sql);
+    auto exact = storage::foldCase(q.text);
+    storage::Sql select("SELECT " + columns);
+    select.append(from).text(" ORDER BY ");
+    if (!exactColumns.empty()) {
+        select.text("CASE WHEN ");
+        for (std::size_t i = 0; i < exactColumns.size(); ++i)
+            select.text(i ? " OR " : "").text(storage::foldedColumn(dialect, exactColumns[i]) + " = ").bind(exact);
+        select.text(" THEN 0 ELSE 1 END, ");
+    }
+    select.text(thenOrder + " LIMIT ").bind(kSearchItemsPerGroup);
+    storage::each(sql, select, each);
+}
+
 nlohmann::json toJson(const SearchGroup& g) {
     return {{"id", g.id}, {"label", g.label}, {"items", g.items}, {"total", g.total}};
 }

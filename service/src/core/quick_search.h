@@ -60,6 +60,13 @@ nlohmann::json item(const std::string& id, const std::string& label, const std::
 
 nlohmann::json toJson(const SearchGroup& group);
 
+// The usual group query: counts the rows of `from` (" FROM … WHERE …", the term condition included) into
+// group.total, then reads the first kSearchItemsPerGroup of them, those whose exactColumns equal the whole text
+// first, then by thenOrder, and calls each for every row.
+void fill(soci::session& sql, SearchGroup& group, const std::string& columns, const storage::Sql& from,
+          const std::vector<std::string>& exactColumns, const std::string& thenOrder, const SearchQuery& q,
+          const std::function<void(const storage::Row&)>& each);
+
 }  // namespace quick_search
 
 }  // namespace wb

@@ -115,10 +115,7 @@ std::optional<SearchGroup> reportsGroup(soci::session& sql, const Principal& who
     Inbox inbox{who.loginId, who.tenantId};
     auto where = Sql(" FROM notices WHERE ").append(inInbox(inbox));
     where.append(quick_search::everyTermIn(storage::dialectOf(sql), {"title", "report_name", "period_label", "body"}, q.terms));
-    g.total = storage::scalar(sql, Sql("SELECT COUNT(*) AS n").append(where));
-    if (g.total == 0) return g;
-    auto select = Sql("SELECT ").text(kColumns).append(where).text(" ORDER BY created_at DESC, id DESC LIMIT ").bind(kSearchItemsPerGroup);
-    storage::each(sql, select, [&](const Row& r) {
+    quick_search::fill(sql, g, kColumns, where, {}, "created_at DESC, id DESC", q, [&](const Row& r) {
         auto n = fromRow(r);
         std::string description = n.kind == "report" ? "报表" : "导入模板";
         if (!n.periodLabel.empty()) description += " · " + n.periodLabel;

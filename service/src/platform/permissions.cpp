@@ -6,19 +6,6 @@
 
 namespace wb::permissions {
 
-namespace {
-
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool endsWith(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
-bool isAttributeKey(std::string_view key) {
-    return startsWith(key, "attributes.") || startsWith(key, "attribute-groups.") ||
-           startsWith(key, "attribute-options.");
-}
-
-}  // namespace
-
 const std::vector<Module>& tenantCatalog() {
     static const std::vector<Module> catalog = {
         {"工作台与报表",
@@ -220,7 +207,7 @@ std::set<std::string> platformEffective(bool isSuperAdmin, const std::set<std::s
     // A management key includes its view key, as the role editor enforces.
     std::set<std::string> implied;
     for (auto& k : out) {
-        if (endsWith(k, ".manage")) implied.insert(k.substr(0, k.size() - 7) + ".view");
+        if (std::string_view(k).ends_with(".manage")) implied.insert(k.substr(0, k.size() - 7) + ".view");
         if (k == "platform.tenant.enter" || k == "platform.tenants.delete") implied.insert("platform.tenants.view");
         if (k == "platform.users.reset-password") implied.insert("platform.users.view");
     }

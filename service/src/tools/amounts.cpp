@@ -4,27 +4,39 @@
 
 namespace wb::tools {
 
-std::optional<std::int64_t> parseCents(std::string_view s) {
+namespace {
+
+// "-12.50" → negative, "12", "50". Nothing unless both parts are digits and a dot is followed by some.
+struct Parts {
     bool negative = false;
+    std::string_view whole, fraction;
+};
+std::optional<Parts> split(std::string_view s) {
+    Parts p;
     if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
-        negative = s[0] == '-';
+        p.negative = s[0] == '-';
         s.remove_prefix(1);
     }
     auto dot = s.find('.');
-    auto whole = s.substr(0, dot);
-    auto fraction = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
-    if (whole.empty() || whole.size() > 13 || fraction.size() > 2 || (dot != std::string_view::npos && fraction.empty()))
-        return std::nullopt;
+    p.whole = s.substr(0, dot);
+    p.fraction = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+    if (p.whole.empty() || (dot != std::string_view::npos && p.fraction.empty())) return std::nullopt;
+    for (auto part : {p.whole, p.fraction})
+        for (char c : part)
+            if (c < '0' || c > '9') return std::nullopt;
+    return p;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parseCents(std::string_view s) {
+    auto p = split(s);
+    if (!p || p->whole.size() > 13 || p->fraction.size() > 2) return std::nullopt;
+    bool negative = p->negative;
+    auto whole = p->whole, fraction = p->fraction;
     std::int64_t cents = 0;
-    for (char c : whole) {
-        if (c < '0' || c > '9') return std::nullopt;
-        cents = cents * 10 + (c - '0');
-    }
-    for (std::size_t i = 0; i < 2; ++i) {
-        char c = i < fraction.size() ? fraction[i] : '0';
-        if (c < '0' || c > '9') return std::nullopt;
-        cents = cents * 10 + (c - '0');
-    }
+    for (char c : whole) cents = cents * 10 + (c - '0');
+    for (std::size_t i = 0; i < 2; ++i) cents = cents * 10 + ((i < fraction.size() ? fraction[i] : '0') - '0');
     return negative ? -cents : cents;
 }
 
@@ -40,19 +52,10 @@ std::string formatCents(std::int64_t cents) {
 }
 
 std::optional<DecimalText> parseDecimal(std::string_view s, int maxFractionDigits, int maxIntegerDigits) {
-    bool negative = false;
-    if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    auto dot = s.find('.');
-    auto whole = s.substr(0, dot);
-    auto fraction = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
-    if (whole.empty() || (dot != std::string_view::npos && fraction.empty())) return std::nullopt;
-    for (char c : whole)
-        if (c < '0' || c > '9') return std::nullopt;
-    for (char c : fraction)
-        if (c < '0' || c > '9') return std::nullopt;
+    auto p = split(s);
+    if (!p) return std::nullopt;
+    bool negative = p->negative;
+    auto whole = p->whole, fraction = p->fraction;
     if (static_cast<int>(fraction.size()) > maxFractionDigits) return std::nullopt;
     while (whole.size() > 1 && whole[0] == '0') whole.remove_prefix(1);
     if (static_cast<int>(whole.size()) > maxIntegerDigits) return std::nullopt;

@@ -37,6 +37,7 @@ struct Call {
     std::map<std::string, std::string> headers;
     std::string as;  // identity name; "" or "anonymous" = no cookie
     bool raw = false;  // path is not below /api/v1
+    std::string from = "127.0.0.1";  // the client address the transport would report
 };
 
 struct Answer {
@@ -104,5 +105,14 @@ private:
     std::unique_ptr<App> app_;
     std::map<std::string, std::string> cookies_;
 };
+
+// A service for the backend, or nothing when the backend is not available here (the test then skips):
+//   auto s = serviceOrSkip(GetParam()); if (!s) GTEST_SKIP() << skipReason();
+std::unique_ptr<TestService> serviceOrSkip(Backend backend, AppConfig config = TestService::quietConfig());
+const std::string& skipReason();
+
+#define WB_SERVICE_OR_SKIP(var, ...)                                         \
+    auto var = ::wb::test::serviceOrSkip(__VA_ARGS__);                      \
+    if (!var) GTEST_SKIP() << ::wb::test::skipReason()
 
 }  // namespace wb::test
