@@ -9,6 +9,9 @@
 namespace host {
 
 bool is_rfc3339(std::string_view text) {
+  // The longest real date-time (nanoseconds and an offset) has 35 characters. Longer text never reaches the
+  // regex, whose matcher recurses once per character and would run out of stack on a long fraction.
+  if (text.size() > 64) return false;
   static const std::regex pattern(
       R"(^(\d{4})-(\d{2})-(\d{2})[Tt ](\d{2}):(\d{2}):(\d{2})(\.\d+)?([Zz]|([+-])(\d{2}):(\d{2}))$)");
   std::cmatch m;

@@ -3,9 +3,16 @@
 
 #include <strings.h>
 
+#include "cookie_jar.hpp"
 #include "http.hpp"
 
 namespace host {
+
+SoupCookieJar* open_cookie_jar(const std::string& db_path) {
+  SoupCookieJar* jar = soup_cookie_jar_db_new(db_path.c_str(), FALSE);
+  soup_cookie_jar_set_accept_policy(jar, SOUP_COOKIE_JAR_ACCEPT_ALWAYS);
+  return jar;
+}
 
 namespace {
 
@@ -38,8 +45,7 @@ class SoupClient final : public HttpClient {
     session_ = soup_session_new_with_options("timeout", options.timeout_seconds, "idle-timeout", 60, nullptr);
     if (!options.user_agent.empty()) soup_session_set_user_agent(session_, options.user_agent.c_str());
     if (!options.cookie_db.empty()) {
-      SoupCookieJar* jar = soup_cookie_jar_db_new(options.cookie_db.c_str(), FALSE);
-      soup_cookie_jar_set_accept_policy(jar, SOUP_COOKIE_JAR_ACCEPT_ALWAYS);
+      SoupCookieJar* jar = open_cookie_jar(options.cookie_db);
       soup_session_add_feature(session_, SOUP_SESSION_FEATURE(jar));
       g_object_unref(jar);
     }

@@ -146,6 +146,20 @@ TEST(Manifest, FieldsAndErrors) {
     EXPECT_THROW(host::parse_manifest(doc), host::ManifestError) << doc;
 }
 
+// Found by fuzzing: the date pattern's matcher recursed once per character, so a long fraction of a second
+// overflowed the stack and a manifest could crash the host.
+TEST(Manifest, LongPubDateIsRefusedWithoutCrashing) {
+  std::string date = "2026-12-01T08:00:00." + std::string(1'000'000, '1') + "Z";
+  EXPECT_FALSE(host::is_rfc3339(date));
+  try {
+    host::parse_manifest(json{{"version", "0.2.0"}, {"pub_date", date}}.dump());
+    ADD_FAILURE() << "a megabyte-long pub_date was accepted";
+  } catch (const host::ManifestError& e) {
+    EXPECT_STREQ(e.what(), "invalid value for `pub_date`");
+  }
+  EXPECT_TRUE(host::is_rfc3339("2026-12-01T08:00:00.123456789+08:00"));
+}
+
 TEST(Manifest, OffersOnlyNewerVersionsForThisTarget) {
   auto manifest = [](const char* version) {
     return host::parse_manifest(json{{"version", version},

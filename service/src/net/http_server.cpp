@@ -1,4 +1,5 @@
-// The only translation unit that includes Asio and Beast (see beast_pch.h). One coroutine per connection.
+// The connection loop: one coroutine per connection. Asio and Beast are included only here and in
+// request_reading.cpp (see beast_pch.h).
 #include "net/beast_pch.h"
 
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "net/http_server.h"
+#include "net/request_reading.h"
 
 namespace wb::net {
 
@@ -29,6 +31,10 @@ namespace bhttp = beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
+
+using detail::limitParser;
+using detail::planBody;
+using detail::toRequestHead;
 
 std::mutex gRunningMutex;
 asio::io_context* gRunning = nullptr;
@@ -49,25 +55,6 @@ void endAllHolds() {
         for (auto& [id, wake] : gHeld) wakes.push_back(wake);
     }
     for (auto& wake : wakes) wake();
-}
-
-http::Request toRequestHead(const bhttp::request<bhttp::string_body>& in, const std::string& remote) {
-    http::Request r;
-    r.method = std::string(in.method_string());
-    r.target = std::string(in.target());
-    auto q = r.target.find('?');
-    r.path = r.target.substr(0, q);
-    if (q != std::string::npos) r.query = r.target.substr(q + 1);
-    for (const auto& field : in) {
-        std::string name(field.name_string());
-        auto it = r.headers.find(name);
-        if (it == r.headers.end())
-            r.headers.emplace(std::move(name), std::string(field.value()));
-        else
-            it->second += ", " + std::string(field.value());  // repeated headers fold into one list
-    }
-    r.remoteAddress = remote;
-    return r;
 }
 
 // After a refusal, how long the rest of the unwanted body is read and dropped before the connection closes. By
@@ -223,7 +210,7 @@ asio::awaitable<void> serveConnection(tcp::socket socket, std::string remote, Co
     auto network = co_await asio::this_coro::executor;
     beast::error_code ec;
     stream.set_option(tcp::no_delay(true), ec);
-    beast::flat_buffer buffer;
+    beast::flat_buffer buffer(detail::kReadBufferLimit);
     asio::steady_timer delayTimer(network);
     auto closed = [&] {
         return ec == bhttp::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
@@ -231,9 +218,8 @@ asio::awaitable<void> serveConnection(tcp::socket socket, std::string remote, Co
     };
 
     for (;;) {
-        bhttp::request_parser<bhttp::string_body> parser;
-        parser.header_limit(32 * 1024);
-        parser.body_limit(options.bodyLimit);
+        detail::RequestParser parser;
+        limitParser(parser, options);
         connection.deadline = std::chrono::steady_clock::now() + options.readTimeout;
         connection.waiting = true;
         connection.waitingSince = std::chrono::steady_clock::now();
@@ -260,14 +246,12 @@ asio::awaitable<void> serveConnection(tcp::socket socket, std::string remote, Co
             version = message.version();
             head = message.method() == bhttp::verb::head;
             http::Request request = toRequestHead(message, remote);
-            Dispatch d = hooks.dispatch ? hooks.dispatch(request) : Dispatch{0, options.bodyLimit, false};
-            auto limit = std::min(d.bodyLimit, options.bodyLimit);
+            auto [d, fits] = planBody(parser, request, options, hooks.dispatch);
             // A body over the limit is never read: the answer goes out and the connection closes.
-            if (parser.content_length() && *parser.content_length() > limit) {
+            if (!fits) {
                 answer = hooks.refuse(413);
                 unreadBody = true;
             } else {
-                parser.body_limit(limit);
                 if (!parser.is_done())
                     co_await bhttp::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
                 if (ec == bhttp::error::body_limit) {

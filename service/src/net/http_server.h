@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/http.h"
@@ -55,6 +56,18 @@ struct ServerHooks {
     // Called once the listening socket is bound, with the actual port (useful with port 0).
     std::function<void(const std::string& host, unsigned short port)> ready;
 };
+
+// What a connection makes of the bytes it receives, without a socket: the same parser, limits (the dispatch's
+// body limit included) and conversion, fed from memory in pieces of at most `chunk` bytes. One entry per request
+// the connection would hand to `handle`, or a last one with the status it would refuse with (400, 413) before
+// closing. For tests and fuzzing.
+struct ReadOutcome {
+    int refused = 0;
+    http::Request request;
+    bool keepAlive = false;
+};
+std::vector<ReadOutcome> readRequests(std::string_view bytes, std::size_t chunk, const ServerOptions& options,
+                                      const std::function<Dispatch(const http::Request& head)>& dispatch = {});
 
 // Runs until SIGINT or SIGTERM arrives (or stop() is called from another thread). Throws std::runtime_error when
 // the address cannot be bound.
