@@ -150,9 +150,12 @@ Reply deleteTenant(RequestContext& ctx, const tools::PasswordHasher& passwords) 
 Reply purgeTenant(RequestContext& ctx, const tools::PasswordHasher& passwords) {
     auto confirmation = readConfirmation(ctx);
     const auto& id = ctx.param("id");
-    auto [tenant, active] = ctx.storage.read([&](soci::session& sql) {
+    // Plain variables rather than a structured binding: the change below uses them, which clang 14 refuses.
+    auto found = ctx.storage.read([&](soci::session& sql) {
         return std::make_pair(findDeleted(sql, id), findActive(sql, id).has_value());
     });
+    const auto& tenant = found.first;
+    bool active = found.second;
     if (active) throw ApiError(codes::conflict, "请先删除租户，再从已删除列表彻底删除");
     if (!tenant) throw ApiError(codes::notFound, "租户不存在或已被彻底删除");
     confirm(ctx, passwords, *tenant, confirmation);

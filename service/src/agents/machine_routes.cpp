@@ -95,10 +95,13 @@ Reply registerMachine(RequestContext& ctx, Hub& hub) {
 
 Reply heartbeat(RequestContext& ctx, const Hub& hub) {
     auto now = tools::nowMillis();
-    auto [machine, work] = ctx.storage.read([&](soci::session& sql) {
+    // Plain variables rather than a structured binding: lambdas below use them, which clang 14 refuses.
+    auto found = ctx.storage.read([&](soci::session& sql) {
         auto m = requireMachine(ctx, sql);
         return std::pair(m, hasWork(sql, m, now));
     });
+    const auto& machine = found.first;
+    bool work = found.second;
     // Seen a moment ago is as good as seen now; only a stale stamp takes the write lock.
     if (now - machine.lastSeenAt >= hub.policy().touchEvery)
         ctx.storage.write([&](soci::session& sql) { touch(sql, machine, now, hub.policy().touchEvery); });
