@@ -3,6 +3,7 @@
 #include "agents/agent_routes.h"
 #include "auth/auth_admin.h"
 #include "auth/auth_feature.h"
+#include "catalog/catalog_feature.h"
 #include "navigation/navigation_routes.h"
 #include "notifications/notification_routes.h"
 #include "platform/platform_feature.h"
@@ -20,6 +21,7 @@ std::vector<Feature> features(AppServices& s) {
         navigation::feature(),
         notices::feature(),
         agents::feature(),
+        catalog::feature(),
     };
 
     // Quick search and the workbench gather what the other features contribute.

@@ -6,6 +6,7 @@
 
 #include "auth/logins_repository.h"
 #include "platform/permissions.h"
+#include "platform/settings_repository.h"
 
 namespace wb::identity {
 
@@ -164,6 +165,8 @@ Principal principalFor(soci::session& sql, const SessionWithLogin& sl) {
             permissions::normaliseTenantScope(s.tenant->permissions ? *s.tenant->permissions : permissions::tenantScopeKeys());
     }
     if (s.valid) p.permissions = std::move(s.permissions);
+    p.catalogLocked = settings::catalogLocked(sql);
+    if (p.catalogLocked) std::erase_if(p.permissions, [](const std::string& k) { return access::isCatalogueManagingKey(k); });
     return p;
 }
 
@@ -204,6 +207,7 @@ nlohmann::json identityRecord(soci::session& sql, const Principal& p) {
         {"avatar", p.avatar},
         {"isAdmin", p.isAdmin},
         {"isSuperAdmin", platform && p.isSuperAdmin},
+        {"catalogLocked", p.catalogLocked},
         {"roles", p.roleIds},
         {"roleNames", p.roleNames},
         {"permissions", std::vector<std::string>(p.permissions.begin(), p.permissions.end())},

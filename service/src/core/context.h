@@ -44,6 +44,7 @@ struct Principal {
     bool workspaceValid = true;
     bool isAdmin = false;
     bool isSuperAdmin = false;
+    bool catalogLocked = false;  // the platform's catalogue lock: no catalogue-managing key is held
     std::set<std::string> permissions;  // effective keys in the current workspace
     std::vector<std::string> roleIds, roleNames;
 
@@ -62,6 +63,7 @@ struct Principal {
         view.platform = workspace == "platform";
         view.isAdmin = isAdmin;
         view.isSuperAdmin = isSuperAdmin;
+        view.catalogLocked = catalogLocked;
         view.permissions = &permissions;
         return workspaceValid && access::holds(view, key);
     }
@@ -73,12 +75,20 @@ struct Reply {
     nlohmann::json body;
     bool empty = false;
     std::string serialised;  // when set, sent instead of body (already JSON text)
+    std::string contentType;  // when set, serialised holds bytes of this type (a stored image), not JSON
 
     Reply() : body(nlohmann::json::object()) {}
     Reply(nlohmann::json b, int s = 200) : status(s), body(std::move(b)) {}  // NOLINT: implicit on purpose
     static Reply json(std::string text) {
         Reply r;
         r.serialised = std::move(text);
+        return r;
+    }
+    // Bytes that never change at their address (a new image gets a new address), so the browser may keep them.
+    static Reply file(std::string bytes, std::string contentType) {
+        Reply r;
+        r.serialised = std::move(bytes);
+        r.contentType = std::move(contentType);
         return r;
     }
     static Reply noContent() {

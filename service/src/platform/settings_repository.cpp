@@ -56,6 +56,13 @@ PlatformProfile platformProfile(soci::session& sql) {
 
 void savePlatformProfile(soci::session& sql, const PlatformProfile& p) { put(sql, "platform_profile", toJson(p)); }
 
+bool catalogLocked(soci::session& sql) {
+    auto stored = get(sql, "catalog_locked");
+    return stored && *stored == true;
+}
+
+void setCatalogLocked(soci::session& sql, bool locked) { put(sql, "catalog_locked", locked); }
+
 std::optional<std::set<std::string>> tenantAdminDefaults(soci::session& sql) {
     auto stored = get(sql, "tenant_admin_defaults");
     if (!stored || !stored->is_array()) return std::nullopt;

@@ -34,6 +34,10 @@ std::optional<std::set<std::string>> tenantAdminDefaults(soci::session& sql);
 // The roles created in every new tenant.
 std::vector<Role> tenantRoleDefaults(soci::session& sql);
 
+// The catalogue lock: while set, no identity holds a key that changes the shared game catalogue.
+bool catalogLocked(soci::session& sql);
+void setCatalogLocked(soci::session& sql, bool locked);
+
 // Writes the defaults of a fresh installation; leaves existing values alone.
 void seedDefaults(soci::session& sql);
 

@@ -1,0 +1,96 @@
+// Shared by the catalogue's browser tests: signing in through the form, an accessibility check of what is shown,
+// image files made on the spot, asking the service directly, and screenshots where `make test` lists them.
+import { mkdirSync, readFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { deflateSync } from 'node:zlib'
+import { expect, type Locator, type Page } from '@playwright/test'
+import type { Service } from '../support/service'
+
+export const SCREENSHOTS = fileURLToPath(new URL('../../build/screenshots', import.meta.url))
+const AXE = readFileSync(fileURLToPath(new URL('../../node_modules/axe-core/axe.min.js', import.meta.url)), 'utf8')
+
+export async function signIn(page: Page, service: Service, username: string, password: string, path: string) {
+  await page.goto(`${service.url}/login`)
+  const name = page.getByRole('combobox', { name: '登录账号' })
+  await name.fill(username)
+  await name.press('Tab')
+  await page.getByLabel('密码', { exact: true }).fill(password)
+  await page.getByRole('button', { name: '登录', exact: true }).click()
+  await page.waitForURL((url) => url.pathname !== '/login')
+  await page.goto(`${service.url}${path}`)
+}
+
+/** The axe violations inside the element (the page's own content by default), as "rule: target" lines. */
+export async function accessibilityProblems(page: Page, within?: Locator): Promise<string[]> {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: AXE })
+  const handle = await (
+    within ?? page.locator('main [data-kept-page]:visible, main > :visible').first()
+  ).elementHandle()
+  return page.evaluate(async (element) => {
+    const axe = (
+      window as unknown as {
+        axe: { run(e: unknown, o: unknown): Promise<{ violations: { id: string; nodes: { target: string[] }[] }[] }> }
+      }
+    ).axe
+    // The kit's colour tokens are the design system's, checked there; here the structure and names are.
+    const result = await axe.run(element ?? document, {
+      resultTypes: ['violations'],
+      rules: { 'color-contrast': { enabled: false } },
+    })
+    return result.violations.flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(' ')}`))
+  }, handle)
+}
+
+export async function expectAccessible(page: Page, within?: Locator) {
+  expect(await accessibilityProblems(page, within)).toEqual([])
+}
+
+export async function screenshot(page: Page, name: string) {
+  mkdirSync(SCREENSHOTS, { recursive: true })
+  await page.emulateMedia({ reducedMotion: 'reduce' })
+  await page.screenshot({ path: join(SCREENSHOTS, `${name}.png`) })
+}
+
+/** A real PNG of one colour, width × height. */
+export function png(width: number, height: number, rgb: [number, number, number] = [47, 107, 255]): Buffer {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1
+    return c >>> 0
+  })
+  const crc = (bytes: Buffer) => {
+    let c = 0xffffffff
+    for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8)
+    return (c ^ 0xffffffff) >>> 0
+  }
+  const chunk = (type: string, data: Buffer) => {
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data])
+    const out = Buffer.alloc(8 + data.length + 4)
+    out.writeUInt32BE(data.length, 0)
+    body.copy(out, 4)
+    out.writeUInt32BE(crc(body), 8 + data.length)
+    return out
+  }
+  const header = Buffer.alloc(13)
+  header.writeUInt32BE(width, 0)
+  header.writeUInt32BE(height, 4)
+  header[8] = 8
+  header[9] = 2
+  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, () => rgb).flat())])
+  const pixels = deflateSync(Buffer.concat(Array.from({ length: height }, () => row)))
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header),
+    chunk('IDAT', pixels),
+    chunk('IEND', Buffer.alloc(0)),
+  ])
+}
+
+/** GET on the service with the page's session, as the service answers it. */
+export async function serviceGet(page: Page, path: string): Promise<{ status: number; body: any }> {
+  return page.evaluate(async (p) => {
+    const answer = await fetch(`/api/v1${p}`, { headers: { Accept: 'application/json' } })
+    return { status: answer.status, body: await answer.json() }
+  }, path)
+}
