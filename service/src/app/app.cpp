@@ -127,7 +127,7 @@ struct App::Impl {
           rateLimiter(config.rateLimit),
           idempotency(storage, config.idempotency),
           identityCache(config.identityCacheTtl),
-          services{storage, passwords, config.sessions, rateLimiter, identityCache},
+          services{storage, passwords, config.sessions, rateLimiter, identityCache, &box},
           router([](std::string_view key) { return permissions::isKnownKey(key); }),
           web(config.webRoot) {
         storage.write([](soci::session& sql) { settings::seedDefaults(sql); });

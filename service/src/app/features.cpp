@@ -4,6 +4,7 @@
 #include "auth/auth_admin.h"
 #include "auth/auth_feature.h"
 #include "catalog/catalog_feature.h"
+#include "inventory/inventory_feature.h"
 #include "navigation/navigation_routes.h"
 #include "notifications/notification_routes.h"
 #include "platform/platform_feature.h"
@@ -22,6 +23,7 @@ std::vector<Feature> features(AppServices& s) {
         notices::feature(),
         agents::feature(),
         catalog::feature(),
+        inventory::feature(s.secrets),
     };
 
     // Quick search and the workbench gather what the other features contribute.

@@ -7,6 +7,9 @@
 #include "core/feature.h"
 
 namespace wb {
+namespace tools {
+class SecretBox;
+}
 
 class IdentityCache;
 class RateLimiter;
@@ -19,6 +22,8 @@ struct AppServices {
     const SessionPolicy& sessionPolicy;
     const RateLimiter& rateLimiter;
     IdentityCache& identityCache;
+    // Seals secrets stored in the database (game passwords); absent for operator commands that need none.
+    const tools::SecretBox* secrets = nullptr;
 };
 
 std::vector<Feature> features(AppServices& services);

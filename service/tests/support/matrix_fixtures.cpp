@@ -2,6 +2,8 @@
 #include "support/matrix_fixtures.h"
 
 #include "auth/logins_repository.h"
+#include "core/change.h"
+#include "inventory/accounts_repository.h"
 #include "notifications/notices.h"
 #include "storage/storage.h"
 #include "tools/crypto.h"
@@ -28,11 +30,32 @@ MatrixFixture notices() {
             }};
 }
 
+// A game account of the tenant, made by its administrator through the record's create primitive.
+MatrixFixture gameAccounts() {
+    return {.patterns = {"/game-accounts/{id}"},
+            .make = [](TestService& s, const std::string& tenantId) -> std::map<std::string, std::string> {
+                http::Request request;
+                RequestContext ctx(request, tools::requestId(), s.app().storage());
+                auto who = std::make_shared<Principal>();
+                who->workspace = "tenant";
+                who->tenantId = tenantId;
+                who->isAdmin = true;
+                ctx.principal = who;
+                inventory::GameAccount a;
+                a.gameId = "matrix-game";
+                a.loginAccount = "matrix-login";
+                change(ctx, "新建账号", [&](Change& c) { inventory::createAccount(c, a); });
+                return {{"id", a.id}};
+            },
+            .body = [](const std::string&, const std::string&) { return nlohmann::json{{"notes", "矩阵备注"}}; }};
+}
+
 }  // namespace
 
 const std::vector<MatrixFixture>& matrixFixtures() {
     static const std::vector<MatrixFixture> fixtures = {
         notices(),
+        gameAccounts(),
     };
     return fixtures;
 }
