@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <soci/soci.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <set>
@@ -56,6 +57,27 @@ inline Call postJson(const std::string& path, const std::string& as, json body) 
     c.as = as;
     c.json = std::move(body);
     return c;
+}
+
+// A query string from pairs, every byte outside the unreserved set percent-encoded.
+inline std::string queryString(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    auto encode = [](const std::string& text) {
+        static const char* hex = "0123456789ABCDEF";
+        std::string out;
+        for (unsigned char c : text) {
+            if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+                out += static_cast<char>(c);
+            } else {
+                out += '%';
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            }
+        }
+        return out;
+    };
+    std::string out;
+    for (const auto& [k, v] : pairs) out += (out.empty() ? "?" : "&") + encode(k) + "=" + encode(v);
+    return out;
 }
 
 inline Answer expectCall(TestService& s, const Call& c, int status) {
