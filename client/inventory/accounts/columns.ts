@@ -4,16 +4,18 @@ import type { TableColumn } from '@/core/table'
 import type { GameAccount } from '../api'
 import type { TabKey } from './tabs'
 
+// The table lays its columns out at fixed widths (fast for long pages), so each column's minimum is its width.
 const column = (key: string, title: string, width: number, extra: Partial<TableColumn<GameAccount>> = {}) => ({
   key,
   title,
+  width,
   minWidth: width,
   ...extra,
 })
 
 export const ALL_COLUMNS: readonly TableColumn<GameAccount>[] = [
-  column('number', '编号', 160, { width: 160, fixed: 'left', sorter: true }),
-  column('game', '游戏', 140, { width: 140, fixed: 'left' }),
+  column('number', '编号', 160, { fixed: 'left', sorter: true }),
+  column('game', '游戏', 140, { fixed: 'left' }),
   column('account', '账号', 170),
   column('accountType', '账号类型', 110),
   column('server', '区服', 110),
@@ -49,7 +51,7 @@ export const ALL_COLUMNS: readonly TableColumn<GameAccount>[] = [
   column('stockAge', '库龄（天）', 150),
   column('listedDays', '在架天数', 150),
   column('expectedProfit', '预估毛利', 150),
-  column('actions', '操作', 190, { width: 190, fixed: 'right' }),
+  column('actions', '操作', 190, { fixed: 'right' }),
 ]
 
 export const COST_COLUMNS = ['profit', 'expectedProfit', 'costPrice', 'recoveryPaid', 'recoveryPayable', 'recoveryOverpaid']
