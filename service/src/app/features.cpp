@@ -10,6 +10,7 @@
 #include "storage/storage.h"
 #include "auth/auth_feature.h"
 #include "catalog/catalog_feature.h"
+#include "inventory/inventory_feature.h"
 #include "navigation/navigation_routes.h"
 #include "notifications/notification_routes.h"
 #include "organization/company_feature.h"
@@ -42,6 +43,7 @@ std::vector<Feature> features(AppServices& s) {
         roles::feature(),
         catalog::feature(),
         channels::feature({machines, s.secrets, s.config.fetch, s.config.sessionCheckEvery, {}}),
+        inventory::feature(&s.secrets),
     };
 
     // Quick search and the workbench gather what the other features contribute.

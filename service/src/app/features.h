@@ -7,6 +7,9 @@
 #include "core/feature.h"
 
 namespace wb {
+namespace tools {
+class SecretBox;
+}
 
 class IdentityCache;
 class RateLimiter;

@@ -364,6 +364,15 @@ Sql countStatement(const Declaration& d, const Request& r, const std::vector<std
     return q;
 }
 
+Sql selectStatement(const Declaration& d, const Request& r, const std::vector<std::string>& scope,
+                    std::string_view select, std::string_view tail) {
+    Sql q("SELECT ");
+    q.text(select).text(" FROM " + d.from);
+    q.append(whereClause(d, r, scope));
+    if (!tail.empty()) q.text(" ").text(tail);
+    return q;
+}
+
 Sql pageStatement(const Declaration& d, const Request& r, const std::vector<std::string>& scope) {
     Sql q("SELECT " + d.columns + " FROM " + d.from);
     q.append(whereClause(d, r, scope));

@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/input.h"
@@ -132,6 +133,11 @@ struct Page {
 // The statements run() issues, for tests and benchmarks.
 storage::Sql countStatement(const Declaration& d, const Request& r, const std::vector<std::string>& scope);
 storage::Sql pageStatement(const Declaration& d, const Request& r, const std::vector<std::string>& scope);
+
+// SELECT {select} FROM the list's rows under its scope and filters, then tail (GROUP BY …): figures over every
+// row a request selects, not only its page.
+storage::Sql selectStatement(const Declaration& d, const Request& r, const std::vector<std::string>& scope,
+                             std::string_view select, std::string_view tail = {});
 
 void runRows(soci::session& sql, const Declaration& d, const Request& r, const std::vector<std::string>& scope,
              const std::function<void(const storage::Row&)>& each, std::int64_t& total);

@@ -1,5 +1,7 @@
 #include "organization/dictionary.h"
 
+#include "storage/sql.h"
+
 namespace wb::organization {
 
 const std::vector<DictionaryType>& dictionaryTypes() {
@@ -29,6 +31,16 @@ bool isValidDictionaryId(const std::string& id) {
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
             return false;
     return true;
+}
+
+std::vector<DictionaryItem> dictionaryItemsOf(soci::session& sql, const std::string& tenantId) {
+    return storage::all(sql,
+                        storage::Sql("SELECT id, type, label, enabled, deleted_at FROM dictionary_items WHERE tenant_id = ")
+                            .bind(tenantId).text(" ORDER BY type, id"),
+                        [](const storage::Row& r) {
+                            return DictionaryItem{r.text("id"), r.text("type"), r.text("label"), r.flag("enabled"),
+                                                  !r.isNull("deleted_at")};
+                        });
 }
 
 }  // namespace wb::organization

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace soci {
+class session;
+}
+
 namespace wb::organization {
 
 struct DictionaryType {
@@ -28,5 +32,8 @@ struct DictionaryItem {
     bool enabled = true;
     bool deleted = false;
 };
+
+// Every item of the tenant, deleted ones included (records that name them keep their labels), by type and id.
+std::vector<DictionaryItem> dictionaryItemsOf(soci::session& sql, const std::string& tenantId);
 
 }  // namespace wb::organization

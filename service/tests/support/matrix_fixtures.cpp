@@ -3,6 +3,8 @@
 
 #include "auth/logins_repository.h"
 #include "channels/store_repository.h"
+#include "core/change.h"
+#include "inventory/accounts_repository.h"
 #include "notifications/notices.h"
 #include "organization/roles_repository.h"
 #include "storage/sql.h"
@@ -29,6 +31,26 @@ MatrixFixture notices() {
                 });
                 return {{"id", n.id}};
             }};
+}
+
+// A game account of the tenant, made by its administrator through the record's create primitive.
+MatrixFixture gameAccounts() {
+    return {.patterns = {"/game-accounts/{id}"},
+            .make = [](TestService& s, const std::string& tenantId) -> std::map<std::string, std::string> {
+                http::Request request;
+                RequestContext ctx(request, tools::requestId(), s.app().storage());
+                auto who = std::make_shared<Principal>();
+                who->workspace = "tenant";
+                who->tenantId = tenantId;
+                who->isAdmin = true;
+                ctx.principal = who;
+                inventory::GameAccount a;
+                a.gameId = "matrix-game";
+                a.loginAccount = "matrix-login";
+                change(ctx, "新建账号", [&](Change& c) { inventory::createAccount(c, a); });
+                return {{"id", a.id}};
+            },
+            .body = [](const std::string&, const std::string&) { return nlohmann::json{{"notes", "矩阵备注"}}; }};
 }
 
 // Organization records: a department, an employee, a stored company logo and a dictionary item.
@@ -121,6 +143,7 @@ const std::vector<MatrixFixture>& matrixFixtures() {
             notices(),
             tenantRoles(),
             stores(),
+            gameAccounts(),
         };
         for (auto& f : organization()) all.push_back(std::move(f));
         return all;
