@@ -5,6 +5,7 @@
 
 #include "core/router.h"
 #include "inventory/credential_vault.h"
+#include "inventory/entry_routes.h"
 
 namespace wb::inventory {
 
@@ -14,6 +15,7 @@ Feature feature(const tools::SecretBox* secrets) {
     return {.name = "inventory", .routes = [vault](Router& r) {
                 if (!vault) throw std::logic_error("the inventory's routes need the secret box");
                 bindAccountRoutes(r, vault);
+                bindEntryRoutes(r, vault);
             }};
 }
 
