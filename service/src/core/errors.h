@@ -74,6 +74,7 @@ inline constexpr ErrorKind storeEnabled{409, "STORE_ENABLED", "请先停用店�
 inline constexpr ErrorKind storeInUse{409, "STORE_IN_USE", "有上架、任务或同步记录的店铺只能停用"};
 inline constexpr ErrorKind storeBusy{409, "STORE_BUSY", "该店铺正在另一台登录机上登录"};
 inline constexpr ErrorKind inUse{409, "IN_USE", "已有账号使用，不能删除或修改"};
+inline constexpr ErrorKind accountDuplicate{409, "ACCOUNT_DUPLICATE", "该游戏账号已在库，不能重复录入"};
 // 413, 415, 429
 inline constexpr ErrorKind payloadTooLarge{413, "PAYLOAD_TOO_LARGE", "请求内容过大"};
 inline constexpr ErrorKind encryptionRequired{415, "ENCRYPTION_REQUIRED", "该请求必须加密发送，请刷新页面后重试"};

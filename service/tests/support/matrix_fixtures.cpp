@@ -35,7 +35,7 @@ MatrixFixture notices() {
 
 // A game account of the tenant, made by its administrator through the record's create primitive.
 MatrixFixture gameAccounts() {
-    return {.patterns = {"/game-accounts/{id}"},
+    return {.patterns = {"/game-accounts/{id}", "/game-accounts/{id}/screenshots"},
             .make = [](TestService& s, const std::string& tenantId) -> std::map<std::string, std::string> {
                 http::Request request;
                 RequestContext ctx(request, tools::requestId(), s.app().storage());
@@ -50,7 +50,12 @@ MatrixFixture gameAccounts() {
                 change(ctx, "新建账号", [&](Change& c) { inventory::createAccount(c, a); });
                 return {{"id", a.id}};
             },
-            .body = [](const std::string&, const std::string&) { return nlohmann::json{{"notes", "矩阵备注"}}; }};
+            .body = [](const std::string&, const std::string& pattern) {
+                if (pattern == "/game-accounts/{id}/screenshots")  // a 1 × 1 PNG
+                    return nlohmann::json{{"purpose", "game"}, {"mimeType", "image/png"},
+                                          {"data", "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="}};
+                return nlohmann::json{{"notes", "矩阵备注"}};
+            }};
 }
 
 // Organization records: a department, an employee, a stored company logo and a dictionary item.

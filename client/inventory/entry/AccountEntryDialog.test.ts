@@ -1,0 +1,152 @@
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
+import { createPinia, setActivePinia } from 'pinia'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { defineComponent, h, ref } from 'vue'
+import type { Game } from '@/catalog/api'
+import { ApiError } from '@/core/api'
+import { useConfirmations } from '@/core/dialogs'
+import { useIdentityStore } from '@/core/session/identityStore'
+import { accessibilityProblems } from '@/core/testing/axe'
+import { TooltipProvider } from '@/core/ui'
+import AccountEntryDialog from './AccountEntryDialog.vue'
+import { createAccount } from './api'
+import StandardFieldControl from './parts/StandardFieldControl.vue'
+
+vi.mock('./api', () => ({
+  createAccount: vi.fn(),
+  fetchAccount: vi.fn(),
+  uploadScreenshot: vi.fn(),
+  checkIntake: vi.fn(async () => ({ history: [] })),
+}))
+vi.mock('@/catalog/api', async (original) => ({
+  ...(await original<typeof import('@/catalog/api')>()),
+  fetchAttributeForm: vi.fn(async () => ({ groups: [], definitions: [], options: [] })),
+}))
+
+const games: Game[] = [
+  {
+    id: 'g1',
+    name: '王者荣耀',
+    code: 'WZ',
+    enabled: true,
+    vendor: '',
+    iconUrl: '',
+    coverUrl: '',
+    fieldSettings: { realNameStatus: { required: false } },
+    accountTypes: [{ code: 'QQ', name: '安卓QQ', enabled: true, sortOrder: 0 }],
+  },
+]
+
+function render() {
+  const open = ref(true)
+  const saved: string[][] = []
+  const wrapper = mount(
+    defineComponent({
+      setup: () => () =>
+        h(TooltipProvider, () =>
+          h(AccountEntryDialog, {
+            open: open.value,
+            'onUpdate:open': (v: boolean) => (open.value = v),
+            onSaved: (ids: string[]) => saved.push(ids),
+            games,
+            servers: [],
+          }),
+        ),
+    }),
+    { attachTo: document.body },
+  )
+  return { wrapper, open, saved }
+}
+
+const byPlaceholder = (text: string) =>
+  document.querySelector<HTMLInputElement>(`[role="dialog"] input[placeholder="${text}"]`)!
+async function type(text: string, value: string) {
+  const input = byPlaceholder(text)
+  input.value = value
+  input.dispatchEvent(new Event('input'))
+  await flushPromises()
+}
+const controlOf = (wrapper: VueWrapper, key: string) =>
+  wrapper.findAllComponents(StandardFieldControl).find((c) => (c.props('field') as { key: string }).key === key)!
+async function choose(wrapper: VueWrapper, key: string, value: string) {
+  controlOf(wrapper, key).vm.$emit('update:modelValue', value)
+  await flushPromises()
+}
+const button = (name: string) =>
+  [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')].find(
+    (b) => b.textContent?.trim() === name,
+  )!
+
+beforeEach(() => {
+  setActivePinia(createPinia())
+  localStorage.clear()
+  useIdentityStore().apply({
+    username: 'u',
+    isAdmin: false,
+    roles: [],
+    workspace: 'tenant',
+    permissions: ['account.create'],
+  })
+  vi.mocked(createAccount).mockReset()
+})
+
+describe('the entry dialog', () => {
+  it('retries a refused entry under the same key, then starts afresh with the same game and type', async () => {
+    const { wrapper, saved } = render()
+    await flushPromises()
+    expect(document.activeElement).toBe(byPlaceholder('请输入游戏账号'))
+    expect(await accessibilityProblems(document.querySelector('[role="dialog"]')!)).toEqual([])
+
+    await choose(wrapper, 'gameId', 'g1')
+    await choose(wrapper, 'accountType', 'QQ')
+    await type('请输入游戏账号', 'p-1')
+    await type('请输入游戏密码', 'secret')
+    vi.mocked(createAccount)
+      .mockRejectedValueOnce(
+        new ApiError(
+          409,
+          'ACCOUNT_DUPLICATE',
+          '该游戏账号已在库，编码 A00001（待上架），不能重复录入',
+          '',
+          'loginAccount',
+        ),
+      )
+      .mockResolvedValueOnce({ id: 'acc-1', number: 'A00002', cycle: 1 })
+
+    button('保存入库').click()
+    await flushPromises()
+    expect(saved).toEqual([])
+    expect(byPlaceholder('请输入游戏账号').value).toBe('p-1')
+    expect(byPlaceholder('请输入游戏账号').getAttribute('aria-invalid')).toBe('true')
+
+    button('保存入库').click()
+    await flushPromises()
+    expect(saved).toEqual([['acc-1']])
+    const [first, second] = vi.mocked(createAccount).mock.calls
+    expect(second[1]).toBe(first[1])
+    expect(second[0]).toMatchObject({ gameId: 'g1', accountType: 'QQ', loginAccount: 'p-1', password: 'secret' })
+
+    expect(byPlaceholder('请输入游戏账号').value).toBe('')
+    expect(controlOf(wrapper, 'gameId').props('modelValue')).toBe('g1')
+    expect(controlOf(wrapper, 'accountType').props('modelValue')).toBe('QQ')
+    expect(document.activeElement).toBe(byPlaceholder('请输入游戏账号'))
+  })
+
+  it('asks before closing with unsaved entries', async () => {
+    const { open } = render()
+    await flushPromises()
+    await type('请输入游戏账号', 'p-1')
+    button('取消').click()
+    await flushPromises()
+    const confirmations = useConfirmations()
+    expect(confirmations.open[0]).toMatchObject({
+      title: '确认关闭',
+      description: '1 个账号的资料尚未保存，关闭后将丢失',
+      confirmText: '关闭',
+      cancelText: '继续填写',
+    })
+    confirmations.open[0].resolve(false)
+    await flushPromises()
+    expect(open.value).toBe(true)
+  })
+})
