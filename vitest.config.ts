@@ -11,6 +11,9 @@ export default mergeConfig(
       include: ['client/**/*.test.ts'],
       setupFiles: ['client/core/testing/setup.ts'],
       restoreMocks: true,
+      // A guard against a test that hangs, not a speed limit: component tests with an accessibility check take a
+      // few seconds on a busy two-core machine.
+      testTimeout: 20_000,
     },
   }),
 )

@@ -1,34 +1,142 @@
-// The catalogue's service calls, typed end to end: games, account types, the server tree, attribute forms.
-import { api } from '@/core/api'
+// The catalogue's service calls: games, account types, the server tree and attribute forms. Every answer is read
+// by the zod reader named in its call, and the types come from the readers.
+import { z } from 'zod'
+import { api, read, type Read } from '@/core/api'
 
-export interface FieldSetting {
-  required?: boolean
-  visible?: boolean
-}
+const flags = z.record(z.boolean()).catch({})
+const text = z.string().catch('')
+
+const fieldSetting = z.object({ required: z.boolean().optional(), visible: z.boolean().optional() })
+export type FieldSetting = Read<typeof fieldSetting>
 export type FieldSettings = Record<string, FieldSetting>
 
 /** Platform code → false where the type or server is not offered. */
 export type PlatformFlags = Record<string, boolean>
 
-export interface AccountType {
-  code: string
-  name: string
-  enabled: boolean
-  sortOrder: number
-  platforms?: PlatformFlags
-}
+const accountType = z.object({
+  code: z.string(),
+  name: z.string(),
+  enabled: z.boolean(),
+  sortOrder: z.number(),
+  platforms: flags.optional(),
+})
+export type AccountType = Read<typeof accountType>
 
-export interface Game {
-  id: string
-  name: string
-  code: string
-  enabled: boolean
-  vendor: string
-  iconUrl: string
-  coverUrl: string
-  fieldSettings: FieldSettings
-  accountTypes: AccountType[]
-}
+const game = z.object({
+  id: z.union([z.string(), z.number()]).transform(String),
+  name: z.string(),
+  code: text,
+  enabled: z.boolean(),
+  vendor: text,
+  iconUrl: text,
+  coverUrl: text,
+  fieldSettings: z.record(fieldSetting).catch({}),
+  accountTypes: read.entries(accountType),
+})
+export type Game = Read<typeof game>
+
+const gameServer = z.object({
+  id: z.union([z.string(), z.number()]).transform(String),
+  gameId: z.string(),
+  parentId: text,
+  name: z.string(),
+  code: text,
+  enabled: z.boolean(),
+  selectable: z.boolean(),
+  sortOrder: z.number(),
+  platforms: flags.optional(),
+})
+export type GameServer = Read<typeof gameServer>
+
+const platformValue = z.object({ key: text, label: text, value: z.string() })
+export type PlatformValue = Read<typeof platformValue>
+const platformValueSet = z.object({
+  platform: z.string(),
+  platformName: z.string(),
+  method: z.enum(['', 'import', 'single']).catch(''),
+  accountTypes: z.record(z.array(platformValue)).optional(),
+  servers: z.record(z.array(platformValue)).optional(),
+})
+export type PlatformValueSet = Read<typeof platformValueSet>
+
+export const CONTROL_TYPES = [
+  'text',
+  'textarea',
+  'number',
+  'datetime',
+  'image',
+  'select',
+  'multi_select',
+  'radio',
+  'switch',
+  'checkbox',
+  'checkbox_group',
+] as const
+export type ControlType = (typeof CONTROL_TYPES)[number]
+export const VALUE_TYPES = ['string', 'number', 'datetime', 'image', 'option', 'option_list', 'boolean'] as const
+export type ValueType = (typeof VALUE_TYPES)[number]
+
+const rules = z
+  .object({
+    minLength: z.number().optional(),
+    maxLength: z.number().optional(),
+    min: z.number().optional(),
+    max: z.number().optional(),
+    integer: z.literal(true).optional(),
+  })
+  .catch({})
+export type AttributeRules = Read<typeof rules>
+
+const attributeGroup = z.object({
+  id: z.string(),
+  name: z.string(),
+  sortOrder: z.number(),
+  enabled: z.boolean(),
+})
+export type AttributeGroup = Read<typeof attributeGroup>
+
+const attributeDefinition = z.object({
+  id: z.string(),
+  groupId: z.string().optional(),
+  code: z.string(),
+  label: z.string(),
+  controlType: z.enum(CONTROL_TYPES),
+  valueType: z.enum(VALUE_TYPES),
+  unit: z.string().optional(),
+  helpText: z.string().optional(),
+  rules,
+  sortOrder: z.number(),
+  enabled: z.boolean(),
+  requiredOnIntake: z.boolean(),
+  requiredOnListing: z.boolean(),
+  isPublic: z.boolean(),
+  filterable: z.boolean(),
+})
+export type AttributeDefinition = Read<typeof attributeDefinition>
+
+const attributeOption = z.object({
+  id: z.string(),
+  attributeId: z.string(),
+  code: z.string(),
+  label: z.string(),
+  category: z.string().optional(),
+  enabled: z.boolean(),
+  sortOrder: z.number(),
+})
+export type AttributeOption = Read<typeof attributeOption>
+
+// A row of an unknown kind (a kind added later) is left out rather than blanking the whole form.
+export const attributeForm = z.object({
+  groups: read.entries(attributeGroup),
+  definitions: read.entries(attributeDefinition),
+  options: read.entries(attributeOption),
+})
+export type AttributeForm = Read<typeof attributeForm>
+
+export const gameList = z.object({ items: read.entries(game) }).transform((answer) => answer.items)
+export const serverList = z.object({ items: read.entries(gameServer) }).transform((answer) => answer.items)
+const valueSetList = z.object({ items: read.entries(platformValueSet) }).transform((answer) => answer.items)
+const rowId = z.object({ id: z.string() })
 
 /** What the game editor sends; the service generates an empty code. */
 export interface GameBody {
@@ -41,18 +149,6 @@ export interface GameBody {
   fieldSettings: FieldSettings
 }
 
-export interface GameServer {
-  id: string
-  gameId: string
-  parentId: string
-  name: string
-  code: string
-  enabled: boolean
-  selectable: boolean
-  sortOrder: number
-  platforms?: PlatformFlags
-}
-
 export interface GameServerBody {
   name: string
   enabled: boolean
@@ -62,121 +158,24 @@ export interface GameServerBody {
   selectable?: boolean
 }
 
-export interface PlatformValue {
-  key: string
-  label: string
-  value: string
-}
-
-export interface PlatformValueSet {
-  platform: string
-  platformName: string
-  method: '' | 'import' | 'single'
-  accountTypes?: Record<string, PlatformValue[]>
-  servers?: Record<string, PlatformValue[]>
-}
-
-export type ControlType =
-  | 'text'
-  | 'textarea'
-  | 'number'
-  | 'datetime'
-  | 'image'
-  | 'select'
-  | 'multi_select'
-  | 'radio'
-  | 'switch'
-  | 'checkbox'
-  | 'checkbox_group'
-export type ValueType = 'string' | 'number' | 'datetime' | 'image' | 'option' | 'option_list' | 'boolean'
-
-export interface AttributeRules {
-  minLength?: number
-  maxLength?: number
-  min?: number
-  max?: number
-  integer?: true
-}
-
-export interface AttributeGroup {
-  id: string
-  name: string
-  sortOrder: number
-  enabled: boolean
-}
-
-export interface AttributeDefinition {
-  id: string
-  groupId?: string
-  code: string
-  label: string
-  controlType: ControlType
-  valueType: ValueType
-  unit?: string
-  helpText?: string
-  rules: AttributeRules
-  sortOrder: number
-  enabled: boolean
-  requiredOnIntake: boolean
-  requiredOnListing: boolean
-  isPublic: boolean
-  filterable: boolean
-}
-
-export interface AttributeOption {
-  id: string
-  attributeId: string
-  code: string
-  label: string
-  category?: string
-  enabled: boolean
-  sortOrder: number
-}
-
-export interface AttributeForm {
-  groups: AttributeGroup[]
-  definitions: AttributeDefinition[]
-  options: AttributeOption[]
-}
-
-interface Items<T> {
-  items: T[]
-}
-
 const segment = encodeURIComponent
 
-export function listGames(): Promise<Items<Game>> {
-  return api.get<Items<Game>>('/games')
-}
-export function createGame(body: GameBody): Promise<Game> {
-  return api.post<Game>('/games', body)
-}
-export function updateGame(id: string, body: GameBody): Promise<Game> {
-  return api.patch<Game>(`/games/${segment(id)}`, body)
-}
-export function saveAccountTypes(gameId: string, accountTypes: AccountType[]): Promise<Game> {
-  return api.patch<Game>(`/games/${segment(gameId)}`, { accountTypes })
-}
+export const listGames = () => api.get('/games', { read: gameList })
+export const createGame = (body: GameBody) => api.post('/games', body, { read: game })
+export const updateGame = (id: string, body: GameBody) => api.patch(`/games/${segment(id)}`, body, { read: game })
+export const saveAccountTypes = (gameId: string, accountTypes: AccountType[]) =>
+  api.patch(`/games/${segment(gameId)}`, { accountTypes }, { read: game })
 
-export function listGameServers(): Promise<Items<GameServer>> {
-  return api.get<Items<GameServer>>('/game-servers')
-}
-export function listPlatformValues(gameId: string): Promise<Items<PlatformValueSet>> {
-  return api.get<Items<PlatformValueSet>>('/game-servers/platform-values', { query: { gameId } })
-}
-export function createGameServer(body: GameServerBody): Promise<GameServer> {
-  return api.post<GameServer>('/game-servers', body)
-}
-export function updateGameServer(id: string, body: GameServerBody): Promise<GameServer> {
-  return api.patch<GameServer>(`/game-servers/${segment(id)}`, body)
-}
-export function deleteGameServer(id: string): Promise<void> {
-  return api.delete<void>(`/game-servers/${segment(id)}`)
-}
+export const listGameServers = () => api.get('/game-servers', { read: serverList })
+export const listPlatformValues = (gameId: string) =>
+  api.get('/game-servers/platform-values', { query: { gameId }, read: valueSetList })
+export const createGameServer = (body: GameServerBody) => api.post('/game-servers', body, { read: gameServer })
+export const updateGameServer = (id: string, body: GameServerBody) =>
+  api.patch(`/game-servers/${segment(id)}`, body, { read: gameServer })
+export const deleteGameServer = (id: string) => api.delete(`/game-servers/${segment(id)}`)
 
-export function fetchAttributeForm(gameId: string): Promise<AttributeForm> {
-  return api.get<AttributeForm>(`/games/${segment(gameId)}/attribute-form`)
-}
+export const fetchAttributeForm = (gameId: string) =>
+  api.get(`/games/${segment(gameId)}/attribute-form`, { read: attributeForm })
 
 type Without<T> = Omit<T, 'id'>
 export type GroupBody = Without<AttributeGroup>
@@ -186,20 +185,19 @@ export type OptionBody = Without<AttributeOption>
 /** The designer's row calls: POST on the kind's path, PATCH on it with the row's id; each answers the row's id. */
 export const attributeRows = {
   createGroup: (gameId: string, body: GroupBody) =>
-    api.post<{ id: string }>(`/games/${segment(gameId)}/attribute-groups`, body),
+    api.post(`/games/${segment(gameId)}/attribute-groups`, body, { read: rowId }),
   updateGroup: (gameId: string, id: string, body: GroupBody) =>
-    api.patch<{ id: string }>(`/games/${segment(gameId)}/attribute-groups/${segment(id)}`, body),
-  deleteGroup: (gameId: string, id: string) =>
-    api.delete<void>(`/games/${segment(gameId)}/attribute-groups/${segment(id)}`),
+    api.patch(`/games/${segment(gameId)}/attribute-groups/${segment(id)}`, body, { read: rowId }),
+  deleteGroup: (gameId: string, id: string) => api.delete(`/games/${segment(gameId)}/attribute-groups/${segment(id)}`),
   createDefinition: (gameId: string, body: DefinitionBody) =>
-    api.post<{ id: string }>(`/games/${segment(gameId)}/attribute-definitions`, body),
+    api.post(`/games/${segment(gameId)}/attribute-definitions`, body, { read: rowId }),
   updateDefinition: (gameId: string, id: string, body: DefinitionBody) =>
-    api.patch<{ id: string }>(`/games/${segment(gameId)}/attribute-definitions/${segment(id)}`, body),
+    api.patch(`/games/${segment(gameId)}/attribute-definitions/${segment(id)}`, body, { read: rowId }),
   deleteDefinition: (gameId: string, id: string) =>
-    api.delete<void>(`/games/${segment(gameId)}/attribute-definitions/${segment(id)}`),
+    api.delete(`/games/${segment(gameId)}/attribute-definitions/${segment(id)}`),
   createOption: (gameId: string, body: OptionBody) =>
-    api.post<{ id: string }>(`/games/${segment(gameId)}/attribute-options`, body),
+    api.post(`/games/${segment(gameId)}/attribute-options`, body, { read: rowId }),
   updateOption: (gameId: string, id: string, body: OptionBody) =>
-    api.patch<{ id: string }>(`/games/${segment(gameId)}/attribute-options/${segment(id)}`, body),
+    api.patch(`/games/${segment(gameId)}/attribute-options/${segment(id)}`, body, { read: rowId }),
 }
 export type AttributeRowCalls = typeof attributeRows

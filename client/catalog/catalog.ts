@@ -1,15 +1,27 @@
 // What the catalogue's pages share: the games and servers of the reference lists, typed, and picker rules.
 import { computed } from 'vue'
-import { useReferenceLists } from '@/core/references'
-import type { Game, GameServer } from './api'
+import { REFERENCE_SOURCES } from '@/core/references'
+import { useRemote } from '@/core/remote'
+import { useIdentityStore } from '@/core/session'
+import { listGameServers, listGames, type Game, type GameServer } from './api'
 import { DISABLED_MARK } from './attributes/fields'
 
-/** The reference lists a catalogue page loads on mount, with the two catalogue kinds typed. */
+/**
+ * The games and the servers of every game, as the catalogue pages show them: each read only by users who may
+ * read its reference list, and read again after every save.
+ */
 export function useCatalogLists() {
-  const references = useReferenceLists()
-  const games = computed(() => references.lists.value.games as unknown as Game[])
-  const servers = computed(() => references.lists.value['game-servers'] as unknown as GameServer[])
-  return { ...references, games, servers }
+  const identity = useIdentityStore()
+  const mayRead = (kind: 'games' | 'game-servers') => () =>
+    REFERENCE_SOURCES[kind].permissions.some((key) => identity.can(key))
+  const games = useRemote<Game[]>(listGames, { initial: [], enabled: mayRead('games') })
+  const servers = useRemote<GameServer[]>(listGameServers, { initial: [], enabled: mayRead('game-servers') })
+  return {
+    games: games.data,
+    servers: servers.data,
+    loading: computed(() => games.loading.value || servers.loading.value),
+    load: () => Promise.all([games.reload(), servers.reload()]),
+  }
 }
 
 /** Picker entries: enabled records, plus the record's own one marked "（已停用）" when it is disabled. */

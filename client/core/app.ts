@@ -3,7 +3,7 @@
 import { createApp, type App as VueApp, type Component } from 'vue'
 import { createPinia, type Pinia } from 'pinia'
 import type { Router, RouterHistory } from 'vue-router'
-import { reportFailure } from './api'
+import { isApiError, reportFailure } from './api'
 import {
   createAppRouter,
   createRouteServices,
@@ -14,6 +14,7 @@ import {
 import type { PageRegistry } from './router/registry'
 import type { RouteServices } from './router/services'
 import { fetchIdentityQuietly, fetchWorkspaces } from './session/api'
+import type { Identity } from './session/identity'
 import { createSessionExpiry, listenForSessionExpiry } from './session/expiry'
 import { useIdentityStore } from './session/identityStore'
 import { createStartupController, provideStartupController, type StartupController } from './session/startup'
@@ -29,10 +30,20 @@ export interface Workbench {
   dispose(): void
 }
 
-export function createWorkbench(
-  root: Component,
-  options: { history?: RouterHistory; registry?: PageRegistry } = {},
-): Workbench {
+export interface WorkbenchOptions {
+  history?: RouterHistory
+  registry?: PageRegistry
+  /**
+   * The answer to GET /auth/me asked before the application was created. The start-up of the first navigation
+   * takes it instead of asking again; once that navigation is done it is never used.
+   */
+  identity?: Promise<Identity>
+}
+
+/** A 401 "UNAUTHENTICATED" from GET /auth/me: there is no session at all, so no workspace either. */
+const noSession = (error: unknown) => isApiError(error) && error.status === 401 && error.code === 'UNAUTHENTICATED'
+
+export function createWorkbench(root: Component, options: WorkbenchOptions = {}): Workbench {
   const registry = options.registry ?? pageRegistry
   const app = createApp(root)
   const pinia = createPinia()
@@ -45,9 +56,26 @@ export function createWorkbench(
   )
   identityStore.onSeatChange(() => services.resetMenus())
 
+  // While the newest identity read says there is no session, the guard's workspace question would only be refused
+  // the same way: it is answered with that refusal instead of a second request.
+  let signedOut: unknown = null
+  let early = options.identity ?? null
+  const readIdentity = async () => {
+    const answer = early ?? fetchIdentityQuietly()
+    early = null
+    try {
+      const identity = await answer
+      signedOut = null
+      return identity
+    } catch (error) {
+      signedOut = noSession(error) ? error : null
+      throw error
+    }
+  }
+
   const startup = provideStartupController(
     createStartupController({
-      readIdentity: fetchIdentityQuietly,
+      readIdentity,
       applyIdentity: (identity) => identityStore.apply(identity),
       buildMenus: (identity, markProgress) => {
         services.buildMenus(identity)
@@ -64,7 +92,7 @@ export function createWorkbench(
     startup,
     services,
     resetIdentity: () => identityStore.reset(),
-    fetchWorkspaces: () => fetchWorkspaces({ quiet: true }),
+    fetchWorkspaces: () => (signedOut ? Promise.reject(signedOut) : fetchWorkspaces({ quiet: true })),
     reportFailure,
   })
 
@@ -80,5 +108,8 @@ export function createWorkbench(
 
   provideWorkspaceNavigation({ router, homePath: () => services.homePath() })
   app.use(router)
+  void router.isReady().finally(() => {
+    early = null
+  })
   return { app, router, pinia, services, startup, dispose: stopListening }
 }

@@ -28,6 +28,11 @@ export async function probeService(): Promise<void> {
   await api.get('/auth/status', { suppressAuthExpired: true })
 }
 
+/** GET /auth/status for the sign-in page's re-checks while it already shows that the service is away. */
+export async function probeServiceQuietly(): Promise<void> {
+  await api.get('/auth/status', { suppressAuthExpired: true, ignoreToast: true })
+}
+
 export function signIn(request: SignInRequest): Promise<unknown> {
   return api.encryptedPost('/auth/login', request)
 }

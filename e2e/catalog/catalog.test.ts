@@ -4,6 +4,26 @@ import { expect, test, type Locator, type Page } from '@playwright/test'
 import { startService, type Service } from '../support/service'
 import { expectAccessible, png, screenshot, serviceGet, signIn } from './support'
 
+interface Named {
+  id: string
+  name: string
+  label: string
+  code: string
+  groupId: string
+  gameId: string
+  parentId: string
+  enabled: boolean
+  sortOrder: number
+  [more: string]: unknown
+}
+interface GameAnswer extends Named {
+  iconUrl: string
+  fieldSettings: Record<string, unknown>
+  accountTypes: Named[]
+}
+type Games = { items: GameAnswer[] }
+type Form = { groups: Named[]; definitions: Named[]; options: Named[] }
+
 const PASSWORD = 'Catalog-Passw0rd!'
 let service: Service
 
@@ -67,7 +87,7 @@ test('the operator creates a game with an icon; its code comes from the pinyin o
   await expect(editor.getByRole('checkbox', { name: 'UID入库必填' })).toBeChecked()
   await editor.getByTestId('icon-file').setInputFiles({ name: 'icon.png', mimeType: 'image/png', buffer: png(96, 96) })
   await expect(editor.getByRole('img', { name: '游戏图标预览' })).toBeVisible()
-  await expectAccessible(page, editor)
+  await expectAccessible(page)
   await screenshot(page, 'catalog-game-editor')
   await editor.getByRole('button', { name: '保存' }).click()
   await expect(editor).toBeHidden()
@@ -76,12 +96,25 @@ test('the operator creates a game with an icon; its code comes from the pinyin o
   await expect(game).toBeVisible()
   await expect(game.getByText('启用')).toBeVisible()
   await expect(game.getByText('账号类型 0 个 · 区服 0 个 · 网易')).toBeVisible()
-  const stored = (await serviceGet(page, '/games')).body.items[0]
+  const stored = (await serviceGet<Games>(page, '/games')).body.items[0]
   expect(stored).toMatchObject({ name: '三角洲行动', code: 'SJZXD', vendor: '网易' })
   expect(stored.fieldSettings.uid).toEqual({ required: true, visible: true })
   const icon = await page.request.get(`${service.url}${stored.iconUrl}`)
   expect(icon.status()).toBe(200)
   expect(icon.headers()['content-type']).toBe('image/png')
+
+  // A second game under another initial brings the letter tabs.
+  await page.getByRole('button', { name: '新增游戏' }).click()
+  await editor.getByRole('textbox', { name: '名称', exact: true }).fill('原神')
+  await editor.getByRole('switch', { name: '启用' }).click()
+  await editor.getByRole('button', { name: '保存' }).click()
+  await expect(editor).toBeHidden()
+  const initials = page.getByRole('radiogroup', { name: '游戏名称首字母' })
+  await expect(initials.getByText('Y', { exact: true })).toBeVisible()
+  await expect(card(page, '原神').getByText('停用')).toBeVisible()
+  await initials.getByText('S', { exact: true }).click()
+  await expect(card(page, '原神')).toBeHidden()
+  await initials.getByText('全部', { exact: true }).click()
 
   // Searching by pinyin initials finds it; another name does not.
   await page.getByRole('textbox', { name: '搜索游戏' }).fill('sjz')
@@ -134,17 +167,17 @@ test('the operator designs the attribute form by dragging, saves it and finds it
 
   await expect(dialog.getByText('有未保存的修改')).toBeVisible()
   await expect(dialog.getByText('1 个分组 · 3 个字段')).toBeVisible()
-  await expectAccessible(page, dialog)
+  await expectAccessible(page)
   await screenshot(page, 'catalog-designer')
   await dialog.getByRole('button', { name: '保存配置' }).click()
   await expect(page.getByText('属性配置已保存')).toBeVisible()
   await expect(dialog.getByText('配置已保存')).toBeVisible()
 
   // The service holds it in the order of the canvas.
-  const game = (await serviceGet(page, '/games')).body.items[0]
-  const form = (await serviceGet(page, `/games/${game.id}/attribute-form`)).body
-  expect(form.groups.map((g: { name: string }) => g.name)).toEqual(['基础信息'])
-  expect(form.definitions.map((d: { label: string; groupId: string }) => [d.label, d.groupId])).toEqual([
+  const game = (await serviceGet<Games>(page, '/games')).body.items[0]
+  const form = (await serviceGet<Form>(page, `/games/${game.id}/attribute-form`)).body
+  expect(form.groups.map((g) => g.name)).toEqual(['基础信息'])
+  expect(form.definitions.map((d) => [d.label, d.groupId])).toEqual([
     ['段位', form.groups[0].id],
     ['等级', form.groups[0].id],
     ['可二次实名', form.groups[0].id],
@@ -154,7 +187,7 @@ test('the operator designs the attribute form by dragging, saves it and finds it
     rules: { min: 1, max: 60 },
     requiredOnIntake: true,
   })
-  expect(form.options.map((o: { label: string }) => o.label)).toEqual(['黄金', '白银'])
+  expect(form.options.map((o) => o.label)).toEqual(['黄金', '白银'])
 
   // Reopened, the designer shows what was saved.
   await dialog.getByRole('button', { name: '关闭' }).click()
@@ -176,6 +209,185 @@ test('the operator designs the attribute form by dragging, saves it and finds it
   await preview.getByRole('spinbutton', { name: '等级' }).fill('30')
   await preview.getByRole('button', { name: '校验游戏属性' }).click()
   await expect(preview.getByText('当前阶段的游戏属性校验通过')).toBeVisible()
-  await expectAccessible(page, dialog)
+  await expectAccessible(page)
   await screenshot(page, 'catalog-attribute-preview')
+})
+
+test('the operator builds a server tree of a region with two servers and orders two account types', async ({
+  page,
+}) => {
+  await signIn(page, service, 'catalogops', PASSWORD, '/games')
+  await card(page, '三角洲行动').getByRole('button', { name: '区服' }).click()
+  await expect(page).toHaveURL(/\/game-servers\?gameId=/)
+  const panel = page.getByRole('region', { name: '三角洲行动' })
+  await expect(panel.getByText('未配置，账号无法录入')).toBeVisible()
+  await expect(panel.getByText('暂无内容，请先新增')).toBeVisible()
+  await expectAccessible(page)
+
+  // A region, then two servers inside it.
+  await panel.getByRole('button', { name: '新增大区' }).click()
+  const editor = page.getByRole('dialog', { name: '新增游戏区服' })
+  await editor.getByRole('textbox', { name: '名称' }).fill('官服')
+  await expectAccessible(page)
+  await editor.getByRole('button', { name: '保存' }).click()
+  await expect(editor).toBeHidden()
+  const tree = panel.getByRole('list', { name: '三角洲行动区服树' })
+  for (const server of ['零号大坝', '长弓溪谷']) {
+    await tree.getByText('官服', { exact: true }).hover()
+    await tree.getByRole('button', { name: '在官服下新增服务器' }).click()
+    await expect(editor.getByRole('combobox', { name: '所属大区' })).toHaveText('官服')
+    await editor.getByRole('textbox', { name: '名称' }).fill(server)
+    // Saved by keyboard: Enter in the form submits it.
+    await editor.getByRole('textbox', { name: '名称' }).press('Enter')
+    await expect(editor).toBeHidden()
+  }
+  await expect(tree.getByText('零号大坝')).toBeVisible()
+  await expect(tree.getByText('长弓溪谷')).toBeVisible()
+  const strip = panel.getByRole('group', { name: '区服统计' }).or(panel.getByLabel('区服统计'))
+  await expect(strip.first()).toContainText('大区')
+
+  // Two account types, the second moved up before saving.
+  await panel.getByRole('button', { name: '维护账号类型' }).click()
+  const types = page.getByRole('dialog', { name: '三角洲行动账号类型' })
+  await expect(types.getByText('还没有账号类型，游戏需至少一个启用的账号类型才能标记已适配')).toBeVisible()
+  await types.getByRole('button', { name: '新增账号类型' }).click()
+  await types.getByRole('textbox', { name: '第 1 行名称' }).fill('安卓QQ')
+  await types.getByRole('button', { name: '新增账号类型' }).click()
+  await types.getByRole('textbox', { name: '第 2 行名称' }).fill('苹果微信')
+  await types.getByRole('textbox', { name: '第 2 行编码' }).fill('IOSWX')
+  await types.getByRole('button', { name: '上移' }).nth(1).click()
+  await expect(types.getByRole('textbox', { name: '第 1 行名称' })).toHaveValue('苹果微信')
+  await expectAccessible(page)
+  await types.getByRole('button', { name: '保存' }).click()
+  await expect(page.getByText('账号类型已保存')).toBeVisible()
+  await expect(types).toBeHidden()
+  await expect(panel.getByText('启用 2 / 2 个')).toBeVisible()
+  await screenshot(page, 'catalog-game-servers')
+
+  const game = (await serviceGet<Games>(page, '/games')).body.items[0]
+  expect(game.accountTypes.map((t) => [t.name, t.code, t.sortOrder])).toEqual([
+    ['苹果微信', 'IOSWX', 0],
+    ['安卓QQ', 'AZQQ', 1],
+  ])
+  const servers = (await serviceGet<{ items: Named[] }>(page, '/game-servers')).body.items
+  const region = servers.find((s) => s.name === '官服')!
+  expect(region).toMatchObject({ code: 'GF', parentId: '' })
+  expect(servers.filter((s) => s.parentId === region.id).map((s) => [s.name, s.code])).toEqual([
+    ['零号大坝', 'LHDB'],
+    ['长弓溪谷', 'CGXG'],
+  ])
+})
+
+test('a tenant user reads the new game, its types, servers and attribute form', async ({ page }) => {
+  await signIn(page, service, 'starboss', PASSWORD, '/workbench')
+  const games = (await serviceGet<Games>(page, '/games')).body.items
+  // Disabled games too: accounts that hold them still show them.
+  expect(games.map((g) => [g.name, g.enabled])).toEqual([
+    ['三角洲行动', true],
+    ['原神', false],
+  ])
+  expect(games[0].accountTypes.filter((t) => t.enabled).map((t) => t.name)).toEqual(['苹果微信', '安卓QQ'])
+  const servers = (await serviceGet<{ items: Named[] }>(page, '/game-servers')).body.items
+  expect(servers.map((s) => s.name).sort()).toEqual(['官服', '长弓溪谷', '零号大坝'].sort())
+  const form = await serviceGet<Form>(page, `/games/${games[0].id}/attribute-form`)
+  expect(form.status).toBe(200)
+  expect(form.body.definitions.map((d) => d.label)).toEqual(['段位', '等级', '可二次实名'])
+  // Writing stays the platform's.
+  const refused = await page.evaluate(async () => {
+    const answer = await fetch('/api/v1/games', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Accept: 'application/json' },
+      body: JSON.stringify({ name: '租户的游戏' }),
+    })
+    return answer.status
+  })
+  expect(refused).toBe(403)
+})
+
+test('the designer works by keyboard: add, name, save, delete, and the discard question on Escape', async ({
+  page,
+}) => {
+  await signIn(page, service, 'catalogops', PASSWORD, '/games')
+  const open = card(page, '三角洲行动').getByRole('button', { name: '属性配置' })
+  await open.focus()
+  await page.keyboard.press('Enter')
+  const dialog = page.getByRole('dialog', { name: '三角洲行动属性配置' })
+  await dialog.getByRole('button', { name: '表单设计' }).focus()
+  await page.keyboard.press('Enter')
+  const palette = dialog.getByRole('complementary', { name: '组件' })
+  const panel = dialog.getByRole('complementary', { name: '属性' })
+
+  // A palette button adds a text field after nothing selected (ungrouped) and puts the cursor in its name.
+  await palette.getByRole('button', { name: '文本', exact: true }).focus()
+  await page.keyboard.press('Enter')
+  const name = panel.getByRole('textbox', { name: '字段名称' })
+  await expect(name).toBeFocused()
+  await page.keyboard.type('昵称')
+  await expect(dialog.getByText('1 个分组 · 4 个字段')).toBeVisible()
+
+  // Escape with unsaved changes asks first; keeping on editing keeps the dialog.
+  await page.keyboard.press('Escape')
+  const question = page.getByRole('alertdialog', { name: '放弃未保存的配置？' })
+  await expect(question.getByText('本次新增或修改的字段尚未保存')).toBeVisible()
+  await expectAccessible(page)
+  await question.getByRole('button', { name: '继续编辑' }).press('Enter')
+  await expect(question).toBeHidden()
+  await expect(dialog).toBeVisible()
+
+  await dialog.getByRole('button', { name: '保存配置' }).focus()
+  await page.keyboard.press('Enter')
+  await expect(dialog.getByText('配置已保存')).toBeVisible()
+
+  // Deleting the saved field asks, then acts on the service at once.
+  const canvas = dialog.getByRole('main', { name: '表单画布' })
+  await canvas.getByRole('button', { name: '昵称', exact: true }).focus()
+  await page.keyboard.press('Enter')
+  await panel.getByRole('button', { name: '删除字段' }).focus()
+  await page.keyboard.press('Enter')
+  const confirm = page.getByRole('alertdialog', { name: '删除字段' })
+  await expect(
+    confirm.getByText('确认删除字段「昵称」？同时移除字段选项，已有账号使用的字段不能删除，请改为停用'),
+  ).toBeVisible()
+  await confirm.getByRole('button', { name: '确认删除' }).press('Enter')
+  await expect(page.getByText('删除成功')).toBeVisible()
+  await expect(dialog.getByText('1 个分组 · 3 个字段')).toBeVisible()
+
+  // Nothing unsaved now: Escape closes at once.
+  await page.keyboard.press('Escape')
+  await expect(dialog).toBeHidden()
+})
+
+test('with the catalogue locked the operator only reads it, and the service refuses the writes', async ({ page }) => {
+  await service.admin('catalog', 'lock')
+  try {
+    await signIn(page, service, 'catalogops', PASSWORD, '/games')
+    // The lock reaches a signed-in session within a second (the identity is worked out again).
+    await expect(async () => {
+      await page.reload()
+      await expect(page.getByText('游戏目录由平台统一维护')).toBeVisible({ timeout: 2000 })
+    }).toPass({ timeout: 15_000 })
+    await expect(page.getByRole('button', { name: '新增游戏' })).toHaveCount(0)
+    const game = card(page, '三角洲行动')
+    await expect(game.getByRole('button', { name: '编辑' })).toHaveCount(0)
+    await game.getByRole('button', { name: '属性配置' }).click()
+    const dialog = page.getByRole('dialog', { name: '三角洲行动属性配置' })
+    await expect(dialog.getByRole('form', { name: '录入预览表单' })).toBeVisible()
+    await expect(dialog.getByRole('button', { name: '表单设计' })).toHaveCount(0)
+    await expect(dialog.getByRole('button', { name: '保存配置' })).toHaveCount(0)
+    await expectAccessible(page)
+    const me = await serviceGet<{ catalogLocked: boolean; permissions: string[] }>(page, '/auth/me')
+    expect(me.body.catalogLocked).toBe(true)
+    expect(me.body.permissions).not.toContain('platform.catalog.manage')
+    const status = await page.evaluate(async () => {
+      const answer = await fetch('/api/v1/games', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', Accept: 'application/json' },
+        body: JSON.stringify({ name: '锁定时的游戏' }),
+      })
+      return answer.status
+    })
+    expect(status).toBe(403)
+  } finally {
+    await service.admin('catalog', 'unlock')
+  }
 })

@@ -1,14 +1,14 @@
 // Shared by the catalogue's browser tests: signing in through the form, an accessibility check of what is shown,
 // image files made on the spot, asking the service directly, and screenshots where `make test` lists them.
-import { mkdirSync, readFileSync } from 'node:fs'
+import { mkdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { deflateSync } from 'node:zlib'
-import { expect, type Locator, type Page } from '@playwright/test'
+import { expect, type Page } from '@playwright/test'
+import { accessibilityProblems } from '../support/axe'
 import type { Service } from '../support/service'
 
 export const SCREENSHOTS = fileURLToPath(new URL('../../build/screenshots', import.meta.url))
-const AXE = readFileSync(fileURLToPath(new URL('../../node_modules/axe-core/axe.min.js', import.meta.url)), 'utf8')
 
 export async function signIn(page: Page, service: Service, username: string, password: string, path: string) {
   await page.goto(`${service.url}/login`)
@@ -21,29 +21,12 @@ export async function signIn(page: Page, service: Service, username: string, pas
   await page.goto(`${service.url}${path}`)
 }
 
-/** The axe violations inside the element (the page's own content by default), as "rule: target" lines. */
-export async function accessibilityProblems(page: Page, within?: Locator): Promise<string[]> {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: AXE })
-  const handle = await (
-    within ?? page.locator('main [data-kept-page]:visible, main > :visible').first()
-  ).elementHandle()
-  return page.evaluate(async (element) => {
-    const axe = (
-      window as unknown as {
-        axe: { run(e: unknown, o: unknown): Promise<{ violations: { id: string; nodes: { target: string[] }[] }[] }> }
-      }
-    ).axe
-    // The kit's colour tokens are the design system's, checked there; here the structure and names are.
-    const result = await axe.run(element ?? document, {
-      resultTypes: ['violations'],
-      rules: { 'color-contrast': { enabled: false } },
-    })
-    return result.violations.flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(' ')}`))
-  }, handle)
-}
+// The workspace frame's header and sidebar are the layout's to check.
+const FRAME = ['header[data-drag-region]', 'nav[aria-label="侧边栏"]']
 
-export async function expectAccessible(page: Page, within?: Locator) {
-  expect(await accessibilityProblems(page, within)).toEqual([])
+/** The page as it is now, the dialogs on it included, passes the accessibility check. */
+export async function expectAccessible(page: Page) {
+  expect(await accessibilityProblems(page, { exclude: FRAME })).toEqual([])
 }
 
 export async function screenshot(page: Page, name: string) {
@@ -88,9 +71,10 @@ export function png(width: number, height: number, rgb: [number, number, number]
 }
 
 /** GET on the service with the page's session, as the service answers it. */
-export async function serviceGet(page: Page, path: string): Promise<{ status: number; body: any }> {
-  return page.evaluate(async (p) => {
-    const answer = await fetch(`/api/v1${p}`, { headers: { Accept: 'application/json' } })
-    return { status: answer.status, body: await answer.json() }
+export async function serviceGet<T>(page: Page, path: string): Promise<{ status: number; body: T }> {
+  const answer = await page.evaluate(async (p) => {
+    const response = await fetch(`/api/v1${p}`, { headers: { Accept: 'application/json' } })
+    return { status: response.status, body: (await response.json()) as unknown }
   }, path)
+  return answer as { status: number; body: T }
 }

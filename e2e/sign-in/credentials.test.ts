@@ -1,8 +1,9 @@
 // The first sign-in of the platform's super administrator with the credentials the service printed: the credential
 // change page, its rules, and the platform workspace afterwards. Only the new credentials work from then on.
 import { expect, test } from '@playwright/test'
+import { accessibilityProblems } from '../support/axe'
 import { startService, type Service } from '../support/service'
-import { accessibilityProblems, currentIdentity, openLogin, screenshot, submitSignIn } from './support'
+import { currentIdentity, openLogin, screenshot, submitSignIn } from './support'
 
 let service: Service
 

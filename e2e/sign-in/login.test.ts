@@ -1,9 +1,9 @@
 // The sign-in page against the real service: the service check, the form's rules, remembered names and their
 // suggestions, and what a failed sign-in leaves behind.
 import { expect, test } from '@playwright/test'
+import { accessibilityProblems } from '../support/axe'
 import { startService, type Service } from '../support/service'
 import {
-  accessibilityProblems,
   createTenant,
   openLogin,
   rememberedEntries,
@@ -69,6 +69,90 @@ test.describe('service check', () => {
     await page.getByRole('button', { name: '重新连接服务' }).click()
     await expect(page.getByRole('combobox', { name: '登录账号' })).toBeVisible()
     await expect(page.getByText('服务连接正常')).toBeVisible()
+  })
+})
+
+test.describe('connection state', () => {
+  test('a sign-in that cannot reach the service turns the line red; it turns green by itself when the service is back', async ({
+    page,
+  }) => {
+    await openLogin(page, service)
+    const line = page.getByTestId('service-line')
+    await expect(line).toHaveText('服务连接正常')
+
+    await service.halt()
+    try {
+      await submitSignIn(page, 'dealer01', PASSWORD)
+      await expect(page.getByText('无法确认服务响应，请检查 API 服务与网络后重试')).toBeVisible()
+      await expect(line).toHaveText('服务暂时无法连接')
+      // The form stays with what was typed; only the password is cleared.
+      await expect(page.getByRole('combobox', { name: '登录账号' })).toHaveValue('dealer01')
+      await expect(page.getByLabel('密码', { exact: true })).toHaveValue('')
+      await screenshot(page, 'login-service-away')
+      expect(await accessibilityProblems(page)).toEqual([])
+    } finally {
+      await service.resume()
+    }
+    // No click: the page checks again on its own.
+    await expect(line).toHaveText('服务连接正常', { timeout: 15_000 })
+    await submitSignIn(page, 'dealer01', PASSWORD)
+    await page.waitForURL((url) => url.pathname !== '/login')
+  })
+
+  test('opened while the service is away, the form appears by itself once the service answers', async ({ page }) => {
+    await service.admin('registration', 'open')
+    await openLogin(page, service)
+    await page.getByRole('link', { name: '没有账号？免费注册' }).click()
+    await expect(page.getByRole('heading', { name: '注册账号' })).toBeVisible()
+    await service.halt()
+    try {
+      await page.getByRole('link', { name: '去登录' }).click()
+      await expect(page.getByText('暂时无法连接服务，请重试')).toBeVisible()
+      await expect(page.getByTestId('service-line')).toHaveText('服务暂时无法连接')
+    } finally {
+      await service.resume()
+      await service.admin('registration', 'close')
+    }
+    await expect(page.getByRole('combobox', { name: '登录账号' })).toBeVisible({ timeout: 15_000 })
+    await expect(page.getByTestId('service-line')).toHaveText('服务连接正常')
+  })
+})
+
+test.describe('the backdrop', () => {
+  test('plays only while its page is in front and motion is wanted', async ({ page }) => {
+    await openLogin(page, service)
+    const backdrop = page.locator('[data-playing]')
+    const newest = backdrop.locator('li').first() // the backdrop is hidden from assistive technology
+    await expect(backdrop).toHaveAttribute('data-playing', 'true')
+    const first = await newest.textContent()
+    await expect(newest).not.toHaveText(first ?? '', { timeout: 8_000 })
+
+    // The window loses the focus, then the page is hidden (headless pages keep both, so the page is told so).
+    await page.evaluate(() => {
+      document.hasFocus = () => false
+      window.dispatchEvent(new Event('blur'))
+    })
+    await expect(backdrop).toHaveAttribute('data-playing', 'false')
+    const paused = await newest.textContent()
+    await page.waitForTimeout(6_000)
+    await expect(newest).toHaveText(paused ?? '')
+    await page.evaluate(() => {
+      document.hasFocus = () => true
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' })
+      document.dispatchEvent(new Event('visibilitychange'))
+    })
+    await expect(backdrop).toHaveAttribute('data-playing', 'false')
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' })
+      window.dispatchEvent(new Event('focus'))
+    })
+    await expect(backdrop).toHaveAttribute('data-playing', 'true')
+
+    await page.emulateMedia({ reducedMotion: 'reduce' })
+    await expect(backdrop).toHaveAttribute('data-playing', 'false')
+    const held = await newest.textContent()
+    await page.waitForTimeout(6_000)
+    await expect(newest).toHaveText(held ?? '')
   })
 })
 

@@ -1,8 +1,9 @@
 // Self-registration: closed by default (the contacts instead of the form), and once the platform opens it, a new
 // company's administrator registers and lands in the tenant workspace.
 import { expect, test } from '@playwright/test'
+import { accessibilityProblems } from '../support/axe'
 import { startService, type Service } from '../support/service'
-import { accessibilityProblems, currentIdentity, openLogin, screenshot } from './support'
+import { currentIdentity, openLogin, screenshot } from './support'
 
 let service: Service
 

@@ -79,8 +79,6 @@ export async function screenshot(page: Page, name: string): Promise<void> {
   await page.screenshot({ path: join(SCREENSHOTS, `${name}.png`) })
 }
 
-export { accessibilityProblems } from '../support/axe'
-
 /** Stops the service process without touching its data, so that `service.restart()` brings it back as it was. */
 export async function takeServiceDown(service: Service): Promise<void> {
   const listing = execFileSync('ss', ['-ltnpH', `sport = :${service.port}`], { encoding: 'utf8' })

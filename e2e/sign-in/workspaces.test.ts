@@ -1,6 +1,7 @@
 // After the sign-in: the workspace choice of a login with several workspaces, the no-access page of a login that
 // may open nothing, and what an ended session does to the next visit.
 import { expect, test, type Page } from '@playwright/test'
+import { accessibilityProblems } from '../support/axe'
 import { startService, type Service } from '../support/service'
 import { createTenant, currentIdentity, openLogin, screenshot, signInThroughForm, submitSignIn } from './support'
 
@@ -152,6 +153,31 @@ test.describe('no access', () => {
     await page.getByRole('button', { name: '退出登录' }).click()
     await page.waitForURL(/\/login$/)
     expect((await currentIdentity(page)).status).toBe(401)
+  })
+  test('those who grant roles themselves are not told to ask someone to grant them', async ({ page }) => {
+    // The tenant's own administrator: the platform decides what the tenant has.
+    await signInThroughForm(page, service, 'starriver', PASSWORD)
+    await page.goto(`${service.url}/no-access`)
+    await expect(page.getByRole('heading', { name: '暂无可打开的租户页面' })).toBeVisible()
+    await expect(page.getByText('本租户开通的功能中没有可打开的页面，如需开通更多功能请联系平台')).toBeVisible()
+    await expect(page.getByText(/所属租户的管理员/)).toHaveCount(0)
+    expect(await accessibilityProblems(page)).toEqual([])
+    await page.getByRole('button', { name: '退出登录' }).click()
+    await page.waitForURL(/\/login$/)
+
+    // The super administrator holds every platform right.
+    await submitSignIn(page, service.initial.username, service.initial.password)
+    await page.waitForURL(/\/change-initial-credentials/)
+    await page.getByLabel('新登录账号').fill('chief_admin')
+    await page.getByLabel('新密码', { exact: true }).fill('Chief-pass-1')
+    await page.getByLabel('确认新密码').fill('Chief-pass-1')
+    await page.getByRole('button', { name: '保存并进入工作台' }).click()
+    await page.waitForURL((url) => url.pathname !== '/change-initial-credentials')
+    await page.goto(`${service.url}/no-access`)
+    await expect(page.getByRole('heading', { name: '暂无可打开的平台页面' })).toBeVisible()
+    await expect(page.getByText('超级管理员已拥有全部平台权限，但这里没有可打开的页面')).toBeVisible()
+    await expect(page.getByText(/联系超级管理员/)).toHaveCount(0)
+    await screenshot(page, 'no-access-super-admin')
   })
 })
 

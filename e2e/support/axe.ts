@@ -6,12 +6,17 @@ import type { Page } from '@playwright/test'
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
 
-/** Runs axe over the page as it is now and returns the violations as "rule: target" lines. */
-export async function accessibilityProblems(page: Page): Promise<string[]> {
+/**
+ * Runs axe over the page as it is now and returns the violations as "rule: target" lines. `exclude`: selectors of
+ * parts another test answers for (a page's test may leave out the workspace frame around it).
+ */
+export async function accessibilityProblems(page: Page, options: { exclude?: string[] } = {}): Promise<string[]> {
   await page.evaluate(axeSource)
-  return page.evaluate(async () => {
+  return page.evaluate(async (exclude) => {
     const axe = (window as unknown as { axe: typeof import('axe-core') }).axe
-    const result = await axe.run(document)
+    const result = await axe.run(
+      exclude.length > 0 ? { include: [document], exclude: exclude.map((s) => [s]) } : document,
+    )
     return result.violations.flatMap((violation) =>
       violation.nodes.map((node) => {
         // Contrast failures name the two colours, which is what one needs to fix them.
@@ -19,5 +24,5 @@ export async function accessibilityProblems(page: Page): Promise<string[]> {
         return `${violation.id}: ${node.target.join(' ')}${detail}`
       }),
     )
-  })
+  }, options.exclude ?? [])
 }

@@ -42,6 +42,10 @@ class HttpClient {
     std::function<void(int status, std::string error)> finished;  // error "" on success
   };
   virtual void stream(std::string url, Stream handlers) = 0;
+
+  // Opens a connection to the origin of `url` ahead of the first request, so that the page's first call does not
+  // also pay for the client's set-up and the connect. Nothing is sent; a failure is of no consequence.
+  virtual void warm_up(const std::string& url) { (void)url; }
 };
 
 struct HttpClientOptions {

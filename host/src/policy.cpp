@@ -50,6 +50,23 @@ bool opener_allows(std::string_view url) {
   return (scheme == "mailto" || scheme == "tel" || scheme == "vivavor") && url.size() > scheme.size() + 1;
 }
 
+bool is_placeholder_address(std::string_view url) {
+  auto at = url.find("://");
+  if (at == std::string_view::npos) return true;
+  std::string_view rest = url.substr(at + 3);
+  std::string host(rest.substr(0, rest.find_first_of("/?#")));
+  if (auto user = host.rfind('@'); user != std::string::npos) host.erase(0, user + 1);
+  if (!host.empty() && host.front() != '[') host = host.substr(0, host.find(':'));
+  for (auto& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  while (!host.empty() && host.back() == '.') host.pop_back();
+  if (host.empty()) return true;
+  for (std::string_view name : {"example", "invalid", "test", "localhost"})
+    if (host == name || host.ends_with("." + std::string(name))) return true;
+  for (std::string_view name : {"example.com", "example.net", "example.org"})
+    if (host == name || host.ends_with("." + std::string(name))) return true;
+  return false;
+}
+
 bool is_service_path(std::string_view path) {
   return path == "/api/v1" || path.starts_with("/api/v1/") || path.starts_with("/api/v1?");
 }

@@ -21,6 +21,10 @@ bool opener_allows(std::string_view url);
 // The lower-cased scheme of a URL, or "" when it has none.
 std::string url_scheme(std::string_view url);
 
+// True for an address on a name reserved for examples and tests (".example", ".invalid", ".test", ".localhost",
+// example.com/.net/.org): the update endpoint of a build that was given no real one. Such a build asks nobody.
+bool is_placeholder_address(std::string_view url);
+
 // /api/v1 and everything under it goes to the service, never to the asset table.
 bool is_service_path(std::string_view path);
 

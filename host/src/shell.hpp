@@ -19,6 +19,7 @@ class Shell;
 struct ShellHooks {
   std::function<void(Shell&)> window_created;
   std::function<bool(const std::string& url)> open_url;  // true when the hook handled the URL
+  std::function<bool()> hold_show;  // true keeps the window hidden when the page asks to show it (tests)
 };
 
 class Shell {

@@ -100,6 +100,18 @@ class SoupClient final : public HttpClient {
         call);
   }
 
+  void warm_up(const std::string& url) override {
+    SoupMessage* message = soup_message_new("HEAD", url.c_str());
+    if (!message) return;
+    soup_session_preconnect_async(
+        session_, message, G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer) {
+          soup_session_preconnect_finish(SOUP_SESSION(source), result, nullptr);
+        },
+        nullptr);
+    g_object_unref(message);
+  }
+
   void stream(std::string url, Stream handlers) override {
     SoupMessage* message = soup_message_new("GET", url.c_str());
     if (!message) return handlers.finished(0, "地址无效");

@@ -71,6 +71,8 @@ void on_activate(GtkApplication*, gpointer data) {
     service_options.cookie_db = data_folder(ctx, g_get_user_data_dir()) + "/service-cookies.sqlite";
     service_options.user_agent = std::string(ctx.identity.product_name) + "/" + std::string(ctx.identity.version);
     app->service = make_soup_client(service_options);
+    // The page asks the service for the identity as soon as its script runs; have the connection ready by then.
+    app->service->warm_up(std::string(ctx.settings->service_url) + "/api/v1/auth/status");
     HttpClientOptions update_options;
     update_options.ca_file = std::string(ctx.settings->test_ca_file);
     update_options.user_agent = service_options.user_agent;

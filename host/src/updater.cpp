@@ -9,6 +9,8 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "policy.hpp"
+
 namespace host {
 
 using nlohmann::json;
@@ -48,6 +50,8 @@ void replace_executable(const std::string& executable, const std::string& bytes)
 Updater::Updater(UpdaterSettings settings, HttpClient& http) : settings_(std::move(settings)), http_(http) {}
 
 void Updater::check(Reply reply) {
+  // A build without a real update address has nothing to ask: no update, and no name looked up on the network.
+  if (is_placeholder_address(settings_.endpoint)) return reply(Result::success());
   HttpRequest request;
   request.url = settings_.endpoint;
   request.headers.emplace_back("Accept", "application/json");

@@ -108,6 +108,11 @@ export class Probe {
     return (await this.#send({ window: true })).value
   }
 
+  // Shows the window whatever the page asked for (the probe started with WB_PROBE_HOLD_SHOW=1 holds those back).
+  async show() {
+    await this.#send({ show: true })
+  }
+
   waitEvent(type, { timeout = 15000, where = () => true, after = 0 } = {}) {
     const match = (e) => e.type === type && where(e)
     const seen = this.events.slice(after).find(match)

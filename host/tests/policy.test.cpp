@@ -38,6 +38,19 @@ TEST(Forwarding, CookiesStayWithTheHost) {
     EXPECT_TRUE(host::forward_response_header(h)) << h;
 }
 
+TEST(Updates, ReservedNamesAreNoRealUpdateAddress) {
+  for (const char* url : {"https://update.workbench.example/download/console/latest.json",
+                          "https://EXAMPLE/download/console/latest.json", "https://updates.invalid/x",
+                          "https://host.test:8443/x", "https://localhost/x", "https://a.localhost./x",
+                          "https://example.com/x", "https://cdn.example.org:443/x", "https://user@example.net/x",
+                          "https:///download/console/latest.json", "not a url"})
+    EXPECT_TRUE(host::is_placeholder_address(url)) << url;
+  for (const char* url : {"https://updates.chengxing.cn/download/console/latest.json", "https://127.0.0.1:18443/x",
+                          "https://example.com.cn/x", "https://notexample/x", "https://testing.cn/x",
+                          "https://[::1]:8443/x"})
+    EXPECT_FALSE(host::is_placeholder_address(url)) << url;
+}
+
 TEST(Downloads, NeverOverwriteAndStayInTheFolder) {
   std::set<std::string> existing = {"/d/报表.xlsx", "/d/报表 (1).xlsx", "/d/README", "/d/下载文件"};
   auto exists = [&](const std::string& p) { return existing.count(p) > 0; };

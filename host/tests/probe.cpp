@@ -1,6 +1,7 @@
 // Test build of the host: the real start-up and window with test settings compiled in, plus a probe that the
 // display tests drive over standard input and output. Never shipped.
 //   in:  {"id": n, "js": "<async function body>"} | {"id": n, "window": true} | {"id": n, "close": true}
+//        | {"id": n, "show": true}   (shows the window even while WB_PROBE_HOLD_SHOW=1 keeps the page's requests back)
 //   out: RESULT {"id": n, "ok": bool, "value"|"error": …}   and   EVENT {"type": …}
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "config.hpp"
@@ -18,6 +20,9 @@ namespace {
 
 using nlohmann::json;
 const auto started = std::chrono::steady_clock::now();
+// With WB_PROBE_HOLD_SHOW=1 the page's own requests to show the window are held back, so that a test can show it
+// as late as it wants.
+bool hold_show = false;
 
 long elapsed_ms() {
   return static_cast<long>(
@@ -74,6 +79,10 @@ gboolean on_stdin(GIOChannel* channel, GIOCondition condition, gpointer data) {
     });
   } else if (request.contains("window")) {
     print("RESULT", {{"id", id}, {"ok", true}, {"value", window_report(shell)}});
+  } else if (request.contains("show")) {
+    hold_show = false;
+    shell.window().show();
+    print("RESULT", {{"id", id}, {"ok", true}, {"value", nullptr}});
   } else if (request.contains("close")) {
     print("RESULT", {{"id", id}, {"ok", true}, {"value", nullptr}});
     g_application_quit(g_application_get_default());
@@ -102,7 +111,10 @@ void attach(host::Shell& shell) {
 
 int main() {
   host::RunOptions options;
+  const char* hold = std::getenv("WB_PROBE_HOLD_SHOW");
+  hold_show = hold && std::string(hold) == "1";
   options.hooks.window_created = attach;
+  options.hooks.hold_show = [] { return hold_show; };
   options.hooks.open_url = [](const std::string& url) {
     print("EVENT", {{"type", "opened"}, {"url", url}});
     return true;

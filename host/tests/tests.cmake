@@ -23,8 +23,10 @@ if(NOT EXISTS ${_testkeys}/server.pem)
     OUTPUT_QUIET ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
 endif()
 
-set(WORKBENCH_TEST_SERVICE_PORT 18687)
-set(WORKBENCH_TEST_UPDATE_PORT 18443)
+# Compiled into the probes. Two build trees on one machine running their display tests at once must differ here,
+# or each one's stand-in service answers the other's probes.
+set(WORKBENCH_TEST_SERVICE_PORT 18687 CACHE STRING "Loopback port of the service stand-in of the host's display tests")
+set(WORKBENCH_TEST_UPDATE_PORT 18443 CACHE STRING "Loopback port of the update server of the host's display tests")
 
 embed_assets(${_gen}/fixture_assets.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/dist fixture_assets)
 

@@ -268,6 +268,18 @@ TEST_F(UpdaterFlow, UnknownLengthStillDownloads) {
   EXPECT_EQ(events.front()["data"]["contentLength"], nullptr);
 }
 
+TEST_F(UpdaterFlow, APlaceholderAddressIsNeverAsked) {
+  publish(minisign(dir, new_build, "update"));
+  host::Updater updater({"https://update.workbench.example/download/console/latest.json", test_key(), "0.0.1-alpha.1",
+                         "linux-x86_64", exe.string()},
+                        server);
+  host::Result checked = host::Result::failure("");
+  updater.check([&](host::Result r) { checked = r; });
+  EXPECT_TRUE(checked.ok);
+  EXPECT_TRUE(checked.value.is_null()) << checked.value.dump();
+  EXPECT_TRUE(server.requests.empty());
+}
+
 TEST_F(UpdaterFlow, InstallWithoutDownloadAndUnknownHandlesFail) {
   publish(minisign(dir, new_build, "update"));
   auto updater = make();

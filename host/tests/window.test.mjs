@@ -363,17 +363,38 @@ test('drag handles: a press on a marked element moves the window, a double click
   })
 })
 
+// Accelerated compositing is off because a page laid out in a never-mapped window stayed blank once shown later
+// (WebKitGTK 2.50 under Xvfb with software GL). The client shows the window itself soon after loading, so the
+// probe holds its request back here and the test shows the window 2 s after the page has settled.
 test('a window shown well after the page loaded draws the page', async () => {
-  await withProbe(async (probe) => {
-    await sleep(1500)
-    await probe.invoke('window.show')
+  // Just enough of a service for the client to settle on its sign-in page.
+  const service = await recordingService((req, res) => {
+    const signedOut = req.url.startsWith('/api/v1/auth/me') || req.url.startsWith('/api/v1/auth/workspaces')
+    res.writeHead(signedOut ? 401 : 200, { 'Content-Type': 'application/json; charset=utf-8' })
+    res.end(JSON.stringify(signedOut ? { code: 'UNAUTHENTICATED', message: '请先登录', requestId: 'r' } : {}))
+  })
+  const home = makeHome()
+  const probe = Probe.start(PROBE, { env: { ...home.env, WB_PROBE_HOLD_SHOW: '1' } })
+  try {
+    await probe.waitEvent('loaded')
+    const mode = await probe.js(`
+      for (let i = 0; i < 80 && !document.documentElement.dataset.windowMode; i++) await new Promise((r) => setTimeout(r, 100))
+      return document.documentElement.dataset.windowMode || null`)
+    assert.equal(mode, 'compact', 'the client did not apply its window mode')
+    assert.equal((await probe.window()).mapped, false, 'the page showed the window although the probe held it back')
+    await sleep(2000)
+    await probe.show()
     const w = await probe.waitWindow((r) => r.mapped)
     await sleep(1000)
     // Count the colours inside the window below its title bar: a blank view has one or two.
     const crop = `${w.width}x${w.height - 40}+${w.x}+${w.y + 40}`
     const colours = Number(execFileSync('sh', ['-c', `import -window root -crop ${crop} png:- | convert - -format %k info:`]).toString())
     assert.ok(colours > 8, `the window shows ${colours} colours: the page was not drawn`)
-  })
+  } finally {
+    await probe.close()
+    home.remove()
+    await service.close()
+  }
 })
 
 test('the shipped executable starts and opens its hidden main window', async () => {
@@ -432,7 +453,9 @@ test('the client sizes and shows the window: compact on /login, maximized once s
       assert.equal(await probe.js(`return location.pathname`), '/login')
       assertCompactCentred(await probe.waitWindow(compactSettled), 'login')
 
+      // The window shows while the page still checks the service; the form follows once the service answered.
       await probe.js(`
+        for (let i = 0; i < 100 && !document.getElementById('login-username'); i++) await new Promise((r) => setTimeout(r, 50))
         const set = (id, value) => {
           const input = document.getElementById(id)
           input.value = value

@@ -24,6 +24,11 @@ const char* kUsage =
     "                      默认使用数据目录中的 SQLite\n"
     "  --web DIR           客户端构建目录，默认 ./dist\n"
     "  --threads N         工作线程数，默认为 CPU 核数（2 到 16 之间）\n"
+    "  --max-connections N 同时打开的连接上限，默认为可打开文件数减去一成余量\n"
+    "  --max-connections-per-address N  同一客户端地址的连接上限，默认 1000（0 表示不限）\n"
+    "  --request-log-days N    请求日志保留天数，默认 30\n"
+    "  --request-log-rows N    请求日志最多保留行数，默认 1000000\n"
+    "  --jwe-rotate-days N     JWE 密钥更换周期（天），默认 30（0 表示不自动更换）\n"
     "  --help              显示本帮助\n";
 
 bool parseListen(const std::string& value, std::string& host, unsigned short& port) {
@@ -79,6 +84,26 @@ int main(int argc, char** argv) {
             config.databaseUrl = value();
         } else if (a == "--web") {
             config.webRoot = value();
+        } else if (a == "--max-connections" || a == "--max-connections-per-address" || a == "--request-log-days" ||
+                   a == "--request-log-rows" || a == "--jwe-rotate-days") {
+            auto v = value();
+            long long n = -1;
+            try {
+                std::size_t used = 0;
+                n = std::stoll(v, &used);
+                if (used != v.size()) n = -1;
+            } catch (...) {
+            }
+            bool positive = a == "--request-log-days" || a == "--request-log-rows";
+            if (n < (positive ? 1 : 0)) {
+                std::cerr << "选项 " << a << " 的值无效：" << v << "\n";
+                return 2;
+            }
+            if (a == "--max-connections") server.maxConnections = static_cast<std::size_t>(n);
+            else if (a == "--max-connections-per-address") server.connectionsPerAddress = static_cast<std::size_t>(n);
+            else if (a == "--request-log-days") config.requestLog.keepFor = std::chrono::hours(24 * n);
+            else if (a == "--request-log-rows") config.requestLog.maxRows = n;
+            else config.jwe.rotateEvery = std::chrono::hours(24 * n);
         } else if (a == "--threads") {
             auto v = value();
             try {

@@ -148,6 +148,19 @@ TEST_F(StaticLookup, FollowsTheLookupOrderAndNeverLeavesTheFolder) {
     EXPECT_EQ(web::contentType("x/app.JS"), "text/javascript; charset=utf-8");
 }
 
+TEST_F(StaticLookup, EveryFileAnswerForbidsFramingByOtherSites) {
+    web::StaticFiles files(root);
+    for (std::string path : {"/", "/login", "/assets/app.js", "/docs"}) {
+        http::Request request;
+        request.method = "GET";
+        request.path = path;
+        auto answer = files.serve(request);
+        ASSERT_TRUE(answer) << path;
+        EXPECT_EQ(answer->header("Content-Security-Policy"), "frame-ancestors 'self'") << path;
+        EXPECT_EQ(answer->header("X-Frame-Options"), "SAMEORIGIN") << path;
+    }
+}
+
 TEST(Encoding, Base64urlRoundTripAndStrictness) {
     for (const std::string& s : std::vector<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff\x10", 3)})
         EXPECT_EQ(tools::base64urlDecode(tools::base64urlEncode(s)), s);
@@ -210,6 +223,16 @@ TEST(Passwords, Argon2idVerifiesOnlyTheRightPassword) {
     EXPECT_TRUE(h.verify(hash, "初始密码"));
     EXPECT_FALSE(h.verify(hash, "初始密码 "));
     EXPECT_FALSE(h.verify("not a hash", "x"));
+}
+
+// The stand-in hash for unknown names is made on first use; several sign-ins may be the first at once.
+TEST(Passwords, RefusingAnUnknownNameWorksFromManyThreadsAtOnce) {
+    tools::PasswordHasher h(tools::PasswordCost::Minimal);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&h, i] { h.verifyNothing("guess-" + std::to_string(i)); });
+    for (auto& t : threads) t.join();
+    auto hash = h.hash("之后的密码");
+    EXPECT_TRUE(h.verify(hash, "之后的密码"));
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ TEST_P(Pipeline, RequestLogKeepsEveryLineOfABurst) {
                     e.requestId = tools::requestId();
                     e.method = "GET";
                     e.path = "/api/v1/burst/" + std::to_string(t);
+                    e.loginId = "login-" + std::to_string(t);  // signed-in lines are never folded
                     e.status = 200;
                     e.at = tools::nowMillis();
                     log.add(std::move(e));
@@ -109,7 +110,7 @@ TEST_P(Pipeline, RequestLogKeepsEveryLineOfABurst) {
         for (auto& th : threads) th.join();
         log.flush();
         EXPECT_EQ(s->count("request_log", "path LIKE '/api/v1/burst/%'"), kThreads * kEach);
-        for (int i = 0; i < 10; ++i) log.add(RequestLogEntry{tools::requestId(), "GET", "/api/v1/last", 200, 0, "", "", "", 1});
+        for (int i = 0; i < 10; ++i) log.add(RequestLogEntry{tools::requestId(), "GET", "/api/v1/last", 200, 0, "login-1", "", "", 1});
     }
     // Lines still queued when the log closes are written too.
     EXPECT_EQ(s->count("request_log", "path = '/api/v1/last'"), 10);

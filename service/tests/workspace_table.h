@@ -100,7 +100,9 @@ inline void runRow(Backend backend, const Row& row) {
     auto answer = s.call(call);
     EXPECT_EQ(answer.status, row.status) << answer.response.body;
     if (row.code.empty()) {
-        if (answer.status != 204) EXPECT_TRUE(answer.body.is_object()) << answer.response.body;
+        if (answer.status != 204) {
+            EXPECT_TRUE(answer.body.is_object()) << answer.response.body;
+        }
     } else {
         ASSERT_TRUE(answer.body.is_object()) << answer.response.body;
         EXPECT_EQ(answer.body.value("code", ""), row.code);

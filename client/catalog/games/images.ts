@@ -1,6 +1,7 @@
 // Picking the icon or cover of a game: the type and size are checked before anything is read, and a read that
 // finishes after the image was removed, replaced or the editor reopened is dropped.
 import { ref } from 'vue'
+import { createRequestCounter } from '@/core/remote'
 
 export interface ImageRule {
   types: readonly string[]
@@ -53,27 +54,27 @@ export const readAsDataUrl: ReadAsDataUrl = (file) =>
 export function useImagePick(rule: ImageRule, report: (message: string) => void, read: ReadAsDataUrl = readAsDataUrl) {
   const url = ref('')
   const reading = ref(false)
-  let generation = 0
+  const reads = createRequestCounter()
 
   async function pick(file: File | undefined) {
     if (!file) return
     if (rule.oneAtATime && reading.value) return
     const problem = pickProblem(file, rule)
     if (problem) return report(problem)
-    const mine = ++generation
+    const ticket = reads.next()
     reading.value = true
     try {
       const result = await read(file)
-      if (mine === generation) url.value = result
+      if (reads.isLatest(ticket)) url.value = result
     } catch {
-      if (mine === generation) report(rule.unreadable)
+      if (reads.isLatest(ticket)) report(rule.unreadable)
     } finally {
-      if (mine === generation) reading.value = false
+      if (reads.isLatest(ticket)) reading.value = false
     }
   }
 
   function remove() {
-    generation += 1
+    reads.cancel()
     reading.value = false
     url.value = ''
   }

@@ -1,11 +1,5 @@
 // The desktop host's side of the client: host detection and the platform mark, the window that follows the
 // route, and self-update. installHostIntegration() puts it in place once; the layout shows the pill and card.
-import type { App } from 'vue'
-import type { Router } from 'vue-router'
-import { getHost, getOs, type HostBridge } from './bridge'
-import { createUpdateStore, UPDATE_STORE, type UpdateStore } from './updates'
-import { createWindowModeController, modeForPath, type WindowModeController } from './windowMode'
-
 export { getHost, getOs, isDesktop, platformName } from './bridge'
 export type { HostBridge, HostEvent, OsRecord } from './bridge'
 export { createWindowModeController, modeForPath, MODE_COMMANDS, SHOW_FALLBACK_MS } from './windowMode'
@@ -27,53 +21,6 @@ export {
 export { default as UpdateCard } from './UpdateCard.vue'
 export { default as UpdatePill } from './UpdatePill.vue'
 export { default as UpdatePresenter } from './UpdatePresenter.vue'
+export { installHostIntegration } from './integration'
+export type { HostIntegration, HostIntegrationOptions } from './integration'
 
-export interface HostIntegration {
-  host: HostBridge | null
-  updates: UpdateStore
-  windowMode: WindowModeController | null
-  dispose(): void
-}
-
-export interface HostIntegrationOptions {
-  host?: HostBridge | null
-  document?: Document
-  updates?: UpdateStore
-}
-
-/** Marks the platform, sizes and shows the host window by route, and runs the update checks inside the host. */
-export function installHostIntegration(app: App, router: Router, options: HostIntegrationOptions = {}): HostIntegration {
-  const host = options.host === undefined ? getHost() : options.host
-  const doc = options.document ?? document
-  doc.body.setAttribute('data-platform', host ? getOs()?.platform || 'web' : 'web')
-
-  const updates = options.updates ?? createUpdateStore({ host })
-  app.provide(UPDATE_STORE, updates)
-  if (!host) return { host, updates, windowMode: null, dispose: () => {} }
-
-  const windowMode = createWindowModeController(host)
-  let removeHook: (() => void) | null = null
-  let disposed = false
-  // The root element names the mode the window is in once its commands have run (styles and host tests read it).
-  const follow = (path: string) =>
-    void windowMode.follow(path).then(() => {
-      if (!disposed) doc.documentElement.dataset.windowMode = modeForPath(router.currentRoute.value.path)
-    })
-  void router.isReady().then(() => {
-    if (disposed) return
-    follow(router.currentRoute.value.path)
-    removeHook = router.afterEach((to) => follow(to.path))
-  })
-  updates.start()
-  return {
-    host,
-    updates,
-    windowMode,
-    dispose() {
-      disposed = true
-      removeHook?.()
-      windowMode.stop()
-      updates.stop()
-    },
-  }
-}

@@ -61,19 +61,28 @@ describe('the window-mode controller', () => {
     controller.stop()
   })
 
-  it('shows the window at 3 s when the first mode stalls, and only once', async () => {
+  it('sends the whole sequence and the show without waiting for any reply', async () => {
+    const host = fakeHost({ 'window.unmaximize': () => new Promise(() => {}) })
+    const controller = createWindowModeController(host)
+    void controller.follow('/login')
+    await Promise.resolve()
+    expect(host.calls.map(([c]) => c)).toEqual([...COMPACT, 'window.show'])
+    expect(controller.shown).toBe(true)
+    controller.stop()
+  })
+
+  it('shows the window at 3 s when no route arrives, and only once', async () => {
     vi.useFakeTimers()
     try {
-      const host = fakeHost({ 'window.unmaximize': () => new Promise(() => {}) })
+      const host = fakeHost()
       const controller = createWindowModeController(host)
-      void controller.follow('/login')
       await vi.advanceTimersByTimeAsync(SHOW_FALLBACK_MS - 1)
-      expect(host.calls.map(([c]) => c)).toEqual(['window.unmaximize'])
+      expect(host.calls).toEqual([])
       await vi.advanceTimersByTimeAsync(1)
-      expect(host.calls.map(([c]) => c)).toEqual(['window.unmaximize', 'window.show'])
-      expect(controller.shown).toBe(true)
+      expect(host.calls.map(([c]) => c)).toEqual(['window.show'])
+      await controller.follow('/login')
       await vi.advanceTimersByTimeAsync(10 * SHOW_FALLBACK_MS)
-      expect(host.calls.filter(([c]) => c === 'window.show')).toHaveLength(1)
+      expect(host.calls.map(([c]) => c)).toEqual(['window.show', ...COMPACT])
       controller.stop()
     } finally {
       vi.useRealTimers()

@@ -1,6 +1,8 @@
-// The window follows the route: compact on the sign-in pages, maximized everywhere else. Each change runs
-// after the previous one has finished, and the hidden window is shown once the first mode is in place, or
-// after 3 s if that takes longer.
+// The window follows the route: compact on the sign-in pages, maximized everywhere else. A mode's commands go
+// to the host as one batch, without waiting for each reply (the host runs them in the order sent, and waiting
+// for every reply behind the first render cost more than 50 ms of start-up); the first batch is followed at once
+// by the command that shows the hidden window. Each change is sent after the previous batch has been answered.
+// Without any route within 3 s the window is shown all the same.
 import type { HostBridge } from './bridge'
 
 export type WindowMode = 'compact' | 'workspace'
@@ -63,15 +65,15 @@ export function createWindowModeController(host: HostBridge, options: WindowMode
   }
   const fallback = setTimer(show, options.showFallbackMs ?? SHOW_FALLBACK_MS)
 
+  // Every command of the mode at once; a command that fails leaves the window as it is, the others still run.
+  const send = (mode: WindowMode) =>
+    Promise.allSettled(MODE_COMMANDS[mode].map(([command, args]) => host.invoke(command, args)))
+
   const run = async (mode: WindowMode) => {
-    for (const [command, args] of MODE_COMMANDS[mode]) {
-      if (stopped) return
-      try {
-        await host.invoke(command, args)
-      } catch {
-        // A window command that fails leaves the window as it is; the next one still runs.
-      }
-    }
+    if (stopped) return
+    const sent = send(mode)
+    show()
+    await sent
   }
 
   return {
@@ -79,7 +81,7 @@ export function createWindowModeController(host: HostBridge, options: WindowMode
       const mode = modeForPath(path)
       if (mode === requested) return queue
       requested = mode
-      queue = queue.then(() => run(mode)).then(show)
+      queue = queue.then(() => run(mode))
       return queue
     },
     settled: () => queue,

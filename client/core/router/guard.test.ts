@@ -31,7 +31,8 @@ describe('the navigation guard', () => {
     await b.router.push('/accounts?accountId=7')
     expect(b.router.currentRoute.value.path).toBe('/login')
     expect(b.router.currentRoute.value.query).toEqual({ redirect: '/accounts?accountId=7' })
-    expect(b.service.calls).toEqual(['GET /auth/me', 'GET /auth/workspaces'])
+    // No session at all: the workspaces are not asked for, they could only be refused too.
+    expect(b.service.calls).toEqual(['GET /auth/me'])
   })
 
   it('a first visit of a menu page waits for the menus and then shows it (route registered on the way)', async () => {

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "app/features.h"
+#include "app/key_store.h"
 #include "auth/identity_cache.h"
 #include "auth/rate_limiter.h"
 #include "auth/sessions.h"
@@ -84,6 +85,20 @@ AdminVerb operationLogVerb() {
             }};
 }
 
+// Replaces the JWE key now (after a suspected leak, say); running services pick the new key up within a
+// minute and accept the old one for the grace period.
+AdminVerb rotateKeyVerb(const std::filesystem::path& dataDir) {
+    return {"rotate-jwe-key", "rotate-jwe-key                                  立即更换 JWE 密钥（旧密钥在宽限期内仍可解密）",
+            [dataDir](AdminCall& call) {
+                call.need(0);
+                tools::SecretBox box(loadOrCreateSecret((dataDir / "secret.key").string()));
+                KeyStore keys(call.storage, box, JwePolicy{});
+                auto previous = keys.kid();
+                auto kid = keys.rotate();
+                return nlohmann::json{{"ok", true}, {"kid", kid}, {"previousKid", previous}};
+            }};
+}
+
 }  // namespace
 
 int runAdminCommand(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
@@ -114,6 +129,7 @@ int runAdminCommand(const std::vector<std::string>& argv, std::ostream& out, std
         std::vector<AdminVerb> verbs;
         for (auto& f : features(services)) verbs.insert(verbs.end(), f.adminVerbs.begin(), f.adminVerbs.end());
         verbs.push_back(operationLogVerb());
+        verbs.push_back(rotateKeyVerb(dataDir));
 
         if (help) {
             out << kUsageHead;

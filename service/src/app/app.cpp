@@ -13,6 +13,7 @@
 #include "auth/identity_cache.h"
 #include "auth/logins_repository.h"
 #include "core/context.h"
+#include "core/input.h"
 #include "core/router.h"
 #include "platform/permissions.h"
 #include "platform/settings_repository.h"
@@ -137,7 +138,7 @@ struct App::Impl {
         for (auto& f : config.extraFeatures)
             if (f.routes) f.routes(router);
         if (config.startBackgroundWork)
-            log = std::make_unique<RequestLog>(storage, [this] { housekeeping(); });
+            log = std::make_unique<RequestLog>(storage, [this] { housekeeping(); }, config.requestLog);
     }
 
     bool migrateFirst() {
@@ -153,7 +154,7 @@ struct App::Impl {
     }
 
     void housekeeping() {
-        keys.prune();
+        keys.maintain();
         idempotency.prune();
         storage.write([&](soci::session& sql) { rateLimiter.prune(sql); });
     }
@@ -165,7 +166,9 @@ struct App::Impl {
     // Nothing when the path exists under other methods only (early then holds the 405).
     const Route* route(RequestContext& ctx, std::string_view apiPath, http::Response& early);
     void checkOrigin(const RequestContext& ctx) const;
+    void checkTexts(const RequestContext& ctx) const;
     void authenticate(RequestContext& ctx, const RouteRules& rules);
+    void refuseThrottled(RequestContext& ctx, const RouteRules& rules);
     void readBody(RequestContext& ctx, const RouteRules& rules);
     std::optional<http::Response> claimIdempotency(RequestContext& ctx, std::string& scope, std::string& key);
     http::Response respond(RequestContext& ctx, Reply reply);
@@ -285,7 +288,7 @@ http::Response App::Impl::handle(http::Request& request) {
     if (log) {
         entry.requestId = requestId;
         entry.method = request.method;
-        entry.path = request.path.substr(0, 500);
+        entry.path = request.path;  // the log makes it storable and clips it
         entry.status = response.status;
         entry.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
         entry.ip = request.remoteAddress;
@@ -317,6 +320,16 @@ void App::Impl::checkOrigin(const RequestContext& ctx) const {
     if (unsafe && !originAllowed(ctx.request)) throw ApiError(codes::originForbidden);
 }
 
+// Bodies and query strings are checked by the input readers; path parameters and the headers that are stored
+// (User-Agent, with a session) are checked here, so a NUL or a byte that is not UTF-8 is a 400 on both databases
+// instead of being cut silently by one and refused with a 500 by the other.
+void App::Impl::checkTexts(const RequestContext& ctx) const {
+    for (const auto& [name, value] : ctx.params)
+        if (auto problem = input::textProblem(value)) throw ApiError(codes::invalid, "请求地址" + *problem, name);
+    if (auto problem = input::textProblem(ctx.request.header("User-Agent")))
+        throw ApiError(codes::invalid, "请求头 User-Agent " + *problem, "User-Agent");
+}
+
 void App::Impl::authenticate(RequestContext& ctx, const RouteRules& rules) {
     if (rules.access == Access::Public) return;
     loadPrincipal(ctx);
@@ -330,6 +343,15 @@ void App::Impl::authenticate(RequestContext& ctx, const RouteRules& rules) {
         throw ApiError(codes::forbidden, "该功能仅在租户工作台可用");
     if (who.mustChangeCredentials && !rules.allowedBeforeCredentialChange) throw ApiError(codes::mustChangeCredentials);
     if (rules.permission.declared() && !rules.permission.allows(who)) throw ApiError(codes::forbidden);
+}
+
+void App::Impl::refuseThrottled(RequestContext& ctx, const RouteRules& rules) {
+    if (rules.throttle.empty()) return;
+    auto seconds = storage.read(
+        [&](soci::session& sql) { return rateLimiter.addressBlockedFor(sql, rules.throttle, ctx.request.remoteAddress); });
+    if (seconds == 0) return;
+    ctx.responseHeaders.emplace_back("Retry-After", std::to_string(seconds));
+    throw RateLimiter::refusal(rules.throttle, seconds);
 }
 
 void App::Impl::readBody(RequestContext& ctx, const RouteRules& rules) {
@@ -440,12 +462,14 @@ http::Response App::Impl::handleApi(http::Request& request, const std::string& r
         const Route* matched = route(ctx, apiPath, early);
         if (!matched) return early;
         const auto& rules = matched->rules;
+        checkTexts(ctx);
         checkOrigin(ctx);
         authenticate(ctx, rules);
         if (ctx.principal) {
             entry.loginId = ctx.principal->loginId;
             entry.tenantId = ctx.principal->tenantId;
         }
+        refuseThrottled(ctx, rules);
         readBody(ctx, rules);
         if (auto replay = claimIdempotency(ctx, idemScope, idemKey)) return std::move(*replay);
         auto r = respond(ctx, matched->handler(ctx));
@@ -460,6 +484,11 @@ http::Response App::Impl::handleApi(http::Request& request, const std::string& r
         for (auto& [k, v] : ctx.responseHeaders)
             if (k == "Set-Cookie" || k == "Retry-After") r.headers.emplace_back(k, v);
         r.delay = ctx.answerDelay;
+        return r;
+    } catch (const storage::Unavailable& e) {
+        forget();
+        auto r = errorResponse(ApiError(codes::unavailable, e.what()), requestId);
+        r.setHeader("Retry-After", "2");
         return r;
     } catch (const std::exception& e) {
         forget();

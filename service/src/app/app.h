@@ -10,6 +10,7 @@
 
 #include "app/idempotency.h"
 #include "app/key_store.h"
+#include "app/request_log.h"
 #include "auth/rate_limiter.h"
 #include "auth/sessions.h"
 #include "core/feature.h"
@@ -29,6 +30,7 @@ struct AppConfig {
     JwePolicy jwe;
     RateLimitPolicy rateLimit;
     IdempotencyPolicy idempotency;
+    RequestLogPolicy requestLog;
     // How long a session's worked-out identity is reused (see IdentityCache); 0 turns the cache off.
     std::chrono::milliseconds identityCacheTtl{1000};
     // Origins besides the service's own that may send state-changing requests (the desktop host's page).

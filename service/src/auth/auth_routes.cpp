@@ -27,7 +27,7 @@ Reply postChangeInitialCredentials(RequestContext& ctx, const Needs& needs);
 
 void bindAuthRoutes(Router& r, const std::shared_ptr<const Needs>& n) {
     r.get("/auth/status", {.access = Access::Public}, getAuthStatus);
-    r.post("/auth/login", {.access = Access::Public, .body = BodyKind::Encrypted, .lane = Lane::Public},
+    r.post("/auth/login", {.access = Access::Public, .body = BodyKind::Encrypted, .lane = Lane::Public, .throttle = throttles::signIn},
            [n](RequestContext& ctx) { return postLogin(ctx, *n); });
     r.get("/auth/me", {.access = Access::Workspace, .permission = Permission::everyone(), .allowedBeforeCredentialChange = true},
           [n](RequestContext& ctx) { return getMe(ctx, *n); });
@@ -76,11 +76,11 @@ Reply postLogin(RequestContext& ctx, const Needs& needs) {
     const auto& limiter = needs.rateLimiter;
     const std::string& address = ctx.request.remoteAddress;
 
-    auto blocked = storage.read([&](soci::session& sql) { return limiter.blockedFor(sql, username, address); });
-    if (blocked > 0) {
-        ctx.responseHeaders.emplace_back("Retry-After", std::to_string(blocked));
-        auto minutes = (blocked + 59) / 60;
-        throw ApiError(codes::rateLimited, "登录失败次数过多，请 " + std::to_string(minutes) + " 分钟后再试");
+    // Charged before the hash is checked, so parallel guesses at one name never get more checks than allowed.
+    auto admission = storage.write([&](soci::session& sql) { return limiter.admitSignIn(sql, username, address); });
+    if (!admission.allowed) {
+        ctx.responseHeaders.emplace_back("Retry-After", std::to_string(admission.retryAfterSeconds));
+        throw RateLimiter::refusal(throttles::signIn, admission.retryAfterSeconds);
     }
 
     auto login = storage.read([&](soci::session& sql) { return repo::findLoginByUsername(sql, username); });
@@ -91,7 +91,8 @@ Reply postLogin(RequestContext& ctx, const Needs& needs) {
     else
         needs.passwords.verifyNothing(password);
     if (!ok) {
-        ctx.answerDelay = storage.write([&](soci::session& sql) { return limiter.recordFailure(sql, username, address); });
+        storage.write([&](soci::session& sql) { limiter.settleFailure(sql, username, address, admission); });
+        ctx.answerDelay = admission.delay;
         throw invalidCredentials();
     }
     if (!login->enabled) throw ApiError(codes::accountDisabled);
@@ -102,7 +103,7 @@ Reply postLogin(RequestContext& ctx, const Needs& needs) {
             auto tenant = repo::findTenant(sql, login->tenantId);
             if (!tenant || !tenant->enabled) throw ApiError(codes::tenantDisabled);
         }
-        limiter.recordSuccess(sql, username);
+        limiter.settleSuccess(sql, username, address);
         if (!previousToken.empty())
             if (auto previous = sessions::find(sql, needs.sessionPolicy, previousToken))
                 sessions::revoke(sql, previous->session.id, "replaced");

@@ -4,6 +4,7 @@
 
 #include "auth/auth_feature.h"
 #include "auth/logins_repository.h"
+#include "auth/rate_limiter.h"
 #include "core/change.h"
 #include "core/router.h"
 #include "platform/permissions.h"
@@ -16,7 +17,8 @@ namespace wb {
 Reply postRegister(RequestContext& ctx, const auth::Needs& needs);
 
 void auth::bindRegistrationRoutes(Router& r, const std::shared_ptr<const Needs>& n) {
-    r.post("/public/register", {.access = Access::Public, .body = BodyKind::Encrypted, .lane = Lane::Public},
+    r.post("/public/register",
+           {.access = Access::Public, .body = BodyKind::Encrypted, .lane = Lane::Public, .throttle = throttles::registration},
            [n](RequestContext& ctx) { return postRegister(ctx, *n); });
 }
 
@@ -100,6 +102,14 @@ Reply postRegister(RequestContext& ctx, const auth::Needs& needs) {
     auto& storage = ctx.storage;
     if (!storage.read([](soci::session& sql) { return settings::platformProfile(sql).registrationOpen; }))
         throw ApiError(codes::registrationClosed);
+    // Every attempt that gets as far as hashing counts against the address, taken or not: it costs a hash, and a
+    // taken name tells the caller that the name exists.
+    auto admission = storage.write([&](soci::session& sql) { return needs.rateLimiter.admitRegistration(sql, ctx.request.remoteAddress); });
+    if (!admission.allowed) {
+        ctx.responseHeaders.emplace_back("Retry-After", std::to_string(admission.retryAfterSeconds));
+        throw RateLimiter::refusal(throttles::registration, admission.retryAfterSeconds);
+    }
+    ctx.answerDelay = admission.delay;
     // Hash before taking the write lock: it is the slow part.
     auto hash = needs.passwords.hash(password);
     change(ctx, "自助注册公司", [&](Change& c) {

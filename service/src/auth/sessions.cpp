@@ -37,7 +37,7 @@ NewSession create(soci::session& sql, const SessionPolicy& policy, const std::st
                      {"tenant_id", tenantId},
                      {"client", client},
                      {"remember_account", rememberAccount ? 1 : 0},
-                     {"user_agent", userAgent.substr(0, 500)},
+                     {"user_agent", tools::storableText(userAgent, 500)},
                      {"ip", ip},
                      {"created_at", r.createdAt},
                      {"last_active_at", r.createdAt},

@@ -103,6 +103,13 @@ auto change(RequestContext& ctx, std::string summary, F&& f) -> decltype(f(std::
                 if constexpr (std::is_void_v<Result>) {
                     f(c);
                     if (c.logged()) changes::writeLog(sql, c);
+                    // Handlers that change without returning answer 204 afterwards; storing that answer here too
+                    // keeps the key taken should the process die before the handler returns. A handler that
+                    // answers otherwise replaces it (the pipeline stores its real answer after).
+                    if (ctx.storeAnswer) {
+                        Reply none = Reply::noContent();
+                        ctx.storeAnswer(sql, none);
+                    }
                 } else {
                     Result result = f(c);
                     if (c.logged()) changes::writeLog(sql, c);

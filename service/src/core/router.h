@@ -63,6 +63,9 @@ struct RouteRules {
     // Largest body accepted; applied before the body is read.
     std::size_t bodyLimit = 256 * 1024;
     Lane lane = Lane::Interactive;
+    // A rate-limit counter the caller's address is checked against before the body is opened (sign-in,
+    // registration), so a blocked address costs no decryption and no replay record.
+    std::string_view throttle;
 };
 
 using Handler = std::function<Reply(RequestContext&)>;

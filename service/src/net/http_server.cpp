@@ -1,6 +1,10 @@
 // The only translation unit that includes Asio and Beast (see beast_pch.h). One coroutine per connection.
 #include "net/beast_pch.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -9,7 +13,9 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "net/http_server.h"
@@ -46,6 +52,10 @@ http::Request toRequestHead(const bhttp::request<bhttp::string_body>& in, const 
     r.remoteAddress = remote;
     return r;
 }
+
+// After a refusal, how long the rest of the unwanted body is read and dropped before the connection closes. By
+// time, not by size: a client sends fast until it has read the answer.
+constexpr auto kLinger = std::chrono::seconds(2);
 
 // A worker lane: its own threads and a bound on how many requests may wait for them.
 struct Lane {
@@ -88,8 +98,81 @@ bhttp::response<bhttp::string_body> toBeast(http::Response&& in, unsigned versio
 struct Connection {
     tcp::socket socket;
     std::chrono::steady_clock::time_point deadline;
+    // Waiting for (the rest of) a request head: nothing of ours is under way, so it may be closed to make room.
+    bool waiting = true;
+    bool served = false;  // has sent a whole request head: a client, not just an open socket
+    std::chrono::steady_clock::time_point waitingSince = std::chrono::steady_clock::now();
 };
 using ConnectionList = std::list<Connection*>;
+
+// How many connections are open, in all and per client address. Counted by the accept loop, released by the
+// connection's own coroutine on whichever worker thread it ends.
+struct Admission {
+    std::size_t cap = 0;         // in all; beyond it the longest-waiting connections are closed
+    std::size_t urgent = 0;      // beyond this they are closed in larger numbers and more often
+    std::size_t hardCap = 0;     // beyond this a new connection is closed at once
+    std::size_t perAddress = 0;  // 0: no cap
+    std::atomic<std::size_t> open{0};
+    std::mutex mutex;
+    std::unordered_map<std::string, std::size_t> byAddress;
+    std::atomic<std::int64_t> lastEviction{0};
+
+    bool admit(const std::string& address) {
+        if (open.load() >= hardCap) return false;
+        if (perAddress) {
+            std::lock_guard lock(mutex);
+            auto& n = byAddress[address];
+            if (n >= perAddress) return false;
+            ++n;
+        }
+        ++open;
+        return true;
+    }
+    void release(const std::string& address) {
+        --open;
+        if (!perAddress) return;
+        std::lock_guard lock(mutex);
+        auto it = byAddress.find(address);
+        if (it != byAddress.end() && --it->second == 0) byAddress.erase(it);
+    }
+};
+
+// Closes up to n of the worker's connections that wait for a request: first those that never sent one (what
+// a flood of idle connections is made of), longest waiting first; a kept-alive client only when no such are left.
+void closeLongestWaiting(ConnectionList& connections, std::size_t n) {
+    std::vector<Connection*> waiting;
+    for (auto* c : connections)
+        if (c->waiting) waiting.push_back(c);
+    n = std::min(n, waiting.size());
+    std::partial_sort(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(n), waiting.end(),
+                      [](const Connection* a, const Connection* b) {
+                          if (a->served != b->served) return !a->served;
+                          return a->waitingSince < b->waitingSince;
+                      });
+    beast::error_code ec;
+    for (std::size_t i = 0; i < n; ++i) waiting[i]->socket.close(ec);
+}
+
+// The caps from the options, or from the process's open-file limit.
+void sizeAdmission(Admission& admission, const ServerOptions& options) {
+    std::size_t limit = 0;
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) limit = files.rlim_cur;
+    std::size_t reserve = std::max<std::size_t>(64, limit / 10);
+    std::size_t fromLimit = limit > 2 * reserve ? limit - reserve : std::max<std::size_t>(limit / 2, 1);
+    admission.cap = options.maxConnections ? options.maxConnections : (limit ? fromLimit : 100000);
+    if (limit) admission.cap = std::min(admission.cap, fromLimit);
+    // Between the two caps new connections are still taken while older waiting ones are being closed for them.
+    // A new connection is taken as long as a few files remain for the database and static files, and the older
+    // waiting ones are closed for it: a newcomer is more likely a client than the connections that sat idle.
+    admission.urgent = admission.cap + reserve / 2;
+    admission.hardCap = admission.cap + reserve - std::min<std::size_t>(reserve / 2, 32);
+    if (limit) {
+        admission.urgent = std::min(admission.urgent, limit);
+        admission.hardCap = std::min(admission.hardCap, limit > 32 ? limit - 32 : limit);
+    }
+    admission.perAddress = options.connectionsPerAddress;
+}
 
 asio::awaitable<void> sweepIdle(ConnectionList& connections) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
@@ -104,23 +187,24 @@ asio::awaitable<void> sweepIdle(ConnectionList& connections) {
     }
 }
 
-asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connections, Lanes& lanes,
-                                      const ServerOptions& options, const ServerHooks& hooks) {
+asio::awaitable<void> serveConnection(tcp::socket socket, std::string remote, ConnectionList& connections,
+                                      Admission& admission, Lanes& lanes, const ServerOptions& options,
+                                      const ServerHooks& hooks) {
     Connection connection{std::move(socket), std::chrono::steady_clock::now() + options.readTimeout};
     connections.push_front(&connection);
     struct Unregister {
         ConnectionList& list;
         ConnectionList::iterator at;
-        ~Unregister() { list.erase(at); }
-    } unregister{connections, connections.begin()};
+        Admission& admission;
+        const std::string& remote;
+        ~Unregister() {
+            list.erase(at);
+            admission.release(remote);
+        }
+    } unregister{connections, connections.begin(), admission, remote};
     auto& stream = connection.socket;
     auto network = co_await asio::this_coro::executor;
     beast::error_code ec;
-    std::string remote;
-    {
-        auto endpoint = stream.remote_endpoint(ec);
-        if (!ec) remote = endpoint.address().to_string();
-    }
     stream.set_option(tcp::no_delay(true), ec);
     beast::flat_buffer buffer;
     asio::steady_timer delayTimer(network);
@@ -134,8 +218,12 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
         parser.header_limit(32 * 1024);
         parser.body_limit(options.bodyLimit);
         connection.deadline = std::chrono::steady_clock::now() + options.readTimeout;
+        connection.waiting = true;
+        connection.waitingSince = std::chrono::steady_clock::now();
         co_await bhttp::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+        connection.waiting = false;
         if (closed()) break;
+        connection.served = true;
 
         struct InFlight {
             InFlight() { ++gInFlight; }
@@ -145,9 +233,11 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
         bool keepAlive = false;
         unsigned version = 11;
         bool head = false;
+        bool unreadBody = false;  // refused with the client possibly still sending
         if (ec) {
             // The head itself announced more than the transport ever takes.
             answer = hooks.refuse(ec == bhttp::error::body_limit ? 413 : 400);
+            unreadBody = true;
         } else {
             auto& message = parser.get();
             version = message.version();
@@ -158,15 +248,18 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
             // A body over the limit is never read: the answer goes out and the connection closes.
             if (parser.content_length() && *parser.content_length() > limit) {
                 answer = hooks.refuse(413);
+                unreadBody = true;
             } else {
                 parser.body_limit(limit);
                 if (!parser.is_done())
                     co_await bhttp::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
                 if (ec == bhttp::error::body_limit) {
                     answer = hooks.refuse(413);
+                    unreadBody = true;
                 } else if (ec) {
                     if (closed()) break;
                     answer = hooks.refuse(400);
+                    unreadBody = true;
                 } else {
                     keepAlive = message.keep_alive();
                     request.body = std::move(message.body());
@@ -201,16 +294,44 @@ asio::awaitable<void> serveConnection(tcp::socket socket, ConnectionList& connec
         auto response = toBeast(std::move(answer), version, keepAlive, head);
         connection.deadline = std::chrono::steady_clock::now() + options.readTimeout;
         co_await bhttp::async_write(stream, response, asio::redirect_error(asio::use_awaitable, ec));
+        if (!ec && unreadBody) {
+            // Closing with the client's bytes unread makes the kernel reset the connection, and a reset can
+            // overtake the answer: the client would never see its 413. So stop sending, and read and drop what
+            // still arrives for a short while (into a small buffer: the body is never kept).
+            stream.shutdown(tcp::socket::shutdown_send, ec);
+            connection.waiting = true;
+            connection.deadline = std::chrono::steady_clock::now() + kLinger;
+            std::array<char, 16 * 1024> scratch;
+            while (stream.is_open()) {
+                co_await stream.async_read_some(asio::buffer(scratch), asio::redirect_error(asio::use_awaitable, ec));
+                if (ec) break;
+            }
+            break;
+        }
         if (ec || !keepAlive) break;
     }
     stream.shutdown(tcp::socket::shutdown_send, ec);
 }
 
+// Asks every worker to close some of the connections that have waited longest for a request: a thirty-second of
+// the cap at most every 50 ms, an eighth every 10 ms once past the urgent mark. Under a flood of idle connections
+// each round makes room for new clients.
+void makeRoom(std::vector<std::unique_ptr<asio::io_context>>& workers, std::vector<ConnectionList>& connections,
+              Admission& admission) {
+    bool urgent = admission.open.load() >= admission.urgent;
+    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    auto last = admission.lastEviction.load();
+    if (now - last < (urgent ? 10 : 50) || !admission.lastEviction.compare_exchange_strong(last, now)) return;
+    std::size_t each = std::max<std::size_t>(1, admission.cap / (urgent ? 8 : 32) / workers.size());
+    for (std::size_t i = 0; i < workers.size(); ++i)
+        asio::post(*workers[i], [&list = connections[i], each] { closeLongestWaiting(list, each); });
+}
+
 // Accepted connections are handed out round-robin to one io_context per worker thread: sharing one context
 // (one epoll set) between threads makes every wake-up contend for the same kernel lock.
 asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, std::vector<std::unique_ptr<asio::io_context>>& workers,
-                                 std::vector<ConnectionList>& connections, Lanes& lanes, const ServerOptions& options,
-                                 const ServerHooks& hooks) {
+                                 std::vector<ConnectionList>& connections, Admission& admission, Lanes& lanes,
+                                 const ServerOptions& options, const ServerHooks& hooks) {
     std::size_t next = 0;
     asio::steady_timer backoff(co_await asio::this_coro::executor);
     for (;;) {
@@ -218,16 +339,26 @@ asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, std::vector<std::uniqu
         auto index = next;
         auto& target = *workers[index];
         next = (next + 1) % workers.size();
+        if (admission.open.load() >= admission.cap) makeRoom(workers, connections, admission);
         tcp::socket socket = co_await acceptor.async_accept(target, asio::redirect_error(asio::use_awaitable, ec));
         if (ec) {
             if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
-            // E.g. too many open files: keep serving the connections we have, and try again shortly instead of
-            // spinning on an accept that fails at once.
+            // E.g. too many open files: keep serving the connections we have, make room, and try again shortly
+            // instead of spinning on an accept that fails at once.
+            makeRoom(workers, connections, admission);
             backoff.expires_after(std::chrono::milliseconds(100));
             co_await backoff.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             continue;
         }
-        asio::co_spawn(target, serveConnection(std::move(socket), connections[index], lanes, options, hooks), asio::detached);
+        std::string remote;
+        auto endpoint = socket.remote_endpoint(ec);
+        if (!ec) remote = endpoint.address().to_string();
+        if (ec || !admission.admit(remote)) {
+            socket.close(ec);  // over a cap: turned away before it costs anything
+            continue;
+        }
+        asio::co_spawn(target, serveConnection(std::move(socket), std::move(remote), connections[index], admission, lanes, options, hooks),
+                       asio::detached);
     }
 }
 
@@ -238,6 +369,8 @@ void runServer(const ServerOptions& options, const ServerHooks& hooks) {
     // Each list is touched only by its worker's thread. Declared before the contexts: destroying a context
     // destroys its pending connections, which then take themselves off these lists.
     std::vector<ConnectionList> connections(workerCount);
+    Admission admission;
+    sizeAdmission(admission, options);
     // The lanes outlive the network contexts: a connection parked on a lane resumes on its network thread.
     Lanes lanes;
     for (const auto& l : options.lanes) lanes.push_back(std::make_unique<Lane>(l));
@@ -282,7 +415,7 @@ void runServer(const ServerOptions& options, const ServerHooks& hooks) {
         waitForRequests();
     });
 
-    asio::co_spawn(acceptContext, acceptLoop(acceptor, workers, connections, lanes, options, hooks), asio::detached);
+    asio::co_spawn(acceptContext, acceptLoop(acceptor, workers, connections, admission, lanes, options, hooks), asio::detached);
     {
         std::lock_guard lock(gRunningMutex);
         gRunning = &acceptContext;

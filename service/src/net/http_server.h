@@ -27,6 +27,13 @@ struct ServerOptions {
     std::size_t bodyLimit = 1024 * 1024;  // the most any request may carry, whatever dispatch says
     std::chrono::seconds readTimeout{30};
     std::chrono::seconds handlerTimeout{600};  // how long a connection may wait for its handler
+    // Open connections from one client address; further ones are closed as soon as they are accepted. 0: no cap.
+    std::size_t connectionsPerAddress = 1000;
+    // Open connections in all; 0: the open-file limit less a reserve (a tenth, at least 64) for database
+    // connections, files and accepting. At the cap, the connections that have waited longest for a request are
+    // closed to make room, so a flood of idle connections cannot lock out a new client or starve the ones being
+    // served.
+    std::size_t maxConnections = 0;
 };
 
 // Where and how a request whose head has been read is handled.

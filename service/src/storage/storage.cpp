@@ -4,7 +4,9 @@
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
+#include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -31,6 +33,13 @@ std::string libpqValue(const std::string& key, const std::string& value) {
         throw std::invalid_argument("数据库连接参数 " + key + " 不能包含空格或引号");
     }
     return key + "=" + value;
+}
+
+// Without a bound, connecting to a host that does not answer waits for the operating system's TCP timeout
+// (minutes), and every request needing that connection with it.
+std::string withConnectTimeout(std::string connect) {
+    if (connect.find("connect_timeout=") == std::string::npos) connect += (connect.empty() ? "" : " ") + std::string("connect_timeout=5");
+    return connect;
 }
 
 DatabaseConfig fromPostgresUri(const std::string& url) {
@@ -81,7 +90,8 @@ DatabaseConfig fromPostgresUri(const std::string& url) {
     for (auto& [k, v] : http::parseQuery(query)) add(k, v);
     std::string connect;
     for (auto& p : parts) connect += (connect.empty() ? "" : " ") + p;
-    DatabaseConfig c{Dialect::Postgres, connect, "PostgreSQL " + decode(host) + (port.empty() ? "" : ":" + port) + "/" + decode(db)};
+    DatabaseConfig c{Dialect::Postgres, withConnectTimeout(connect),
+                     "PostgreSQL " + decode(host) + (port.empty() ? "" : ":" + port) + "/" + decode(db)};
     return c;
 }
 
@@ -107,15 +117,32 @@ DatabaseConfig parseDatabaseUrl(const std::string& url, const fs::path& dataDir)
             auto p = url.find(key);
             if (p != std::string::npos) description += " " + url.substr(p, url.find(' ', p) - p);
         }
-        return {Dialect::Postgres, url, description};
+        return {Dialect::Postgres, withConnectTimeout(url), description};
     }
     throw std::invalid_argument("无法识别的数据库地址，请使用 postgresql://… 或 sqlite:路径");
 }
 
+namespace {
+using Clock = std::chrono::steady_clock;
+// A connection unused for this long is checked before it is handed out: the server may have restarted in the
+// quiet, and a cheap round trip now beats failing the request that would use it.
+constexpr auto kIdleCheck = std::chrono::seconds(10);
+// While the database is away, each pooled connection tries to connect again at most this often; requests in
+// between are refused at once instead of each waiting for a connection attempt.
+constexpr auto kReconnectEvery = std::chrono::milliseconds(250);
+}  // namespace
+
 struct Storage::Pool {
-    explicit Pool(std::size_t n) : pool(n), size(n), locals(n) {}
+    explicit Pool(std::size_t n) : pool(n), size(n), slots(n), locals(n) {}
     soci::connection_pool pool;
     std::size_t size;
+    // Touched only by the holder of the slot's lease.
+    struct Slot {
+        std::uint64_t generation = 0;
+        Clock::time_point lastUse = Clock::now();
+        Clock::time_point lastAttempt{};
+    };
+    std::vector<Slot> slots;
     // Declared after the pool: destroyed first, while the connections their statements belong to still exist.
     std::vector<std::unordered_map<std::string, std::shared_ptr<void>>> locals;
 };
@@ -135,7 +162,8 @@ void configureSqliteOnce() {
 }  // namespace
 
 Storage::Storage(const DatabaseConfig& config, std::size_t poolSize)
-    : pool_(std::make_unique<Pool>(poolSize)), dialect_(config.dialect), description_(config.description) {
+    : pool_(std::make_unique<Pool>(poolSize)), dialect_(config.dialect), connect_(config.connect),
+      description_(config.description) {
     if (dialect_ == Dialect::Sqlite) {
         configureSqliteOnce();
         // The folder of the database file must exist before SQLite can create the file.
@@ -144,28 +172,88 @@ Storage::Storage(const DatabaseConfig& config, std::size_t poolSize)
         std::error_code ec;
         if (!parent.empty()) fs::create_directories(parent, ec);
     }
-    for (std::size_t i = 0; i < poolSize; ++i) {
-        soci::session& s = pool_->pool.at(i);
-        if (dialect_ == Dialect::Sqlite) {
-            s.open(soci::sqlite3, config.connect);
-            s << "PRAGMA journal_mode=WAL";
-            // FULL: a write acknowledged to a client survives even a power cut, not only a killed process.
-            s << "PRAGMA synchronous=FULL";
-            s << "PRAGMA foreign_keys=ON";
-            s << "PRAGMA busy_timeout=10000";
-        } else {
-            s.open(soci::postgresql, config.connect);
-            s << "SET client_min_messages TO WARNING";
-            s << "SET TIME ZONE 'UTC'";
-        }
-    }
+    for (std::size_t i = 0; i < poolSize; ++i) open(pool_->pool.at(i));
 }
 
 Storage::~Storage() = default;
 
-Storage::Lease::Lease(Storage& storage) : storage_(storage), position_(storage.pool_->pool.lease()) {}
+void Storage::open(soci::session& s) {
+    if (dialect_ == Dialect::Sqlite) {
+        s.open(soci::sqlite3, connect_);
+        s << "PRAGMA journal_mode=WAL";
+        // FULL: a write acknowledged to a client survives even a power cut, not only a killed process.
+        s << "PRAGMA synchronous=FULL";
+        s << "PRAGMA foreign_keys=ON";
+        s << "PRAGMA busy_timeout=10000";
+    } else {
+        s.open(soci::postgresql, connect_);
+        s << "SET client_min_messages TO WARNING";
+        s << "SET TIME ZONE 'UTC'";
+    }
+}
+
+namespace {
+bool connectionOk(soci::session& s) {
+    // Only ever called on PostgreSQL sessions.
+    auto* backend = static_cast<soci::postgresql_session_backend*>(s.get_backend());
+    return backend && backend->conn_ && PQstatus(backend->conn_) == CONNECTION_OK;
+}
+}  // namespace
+
+bool Storage::connectionLost(std::size_t position) {
+    return dialect_ == Dialect::Postgres && !connectionOk(pool_->pool.at(position));
+}
+
+void Storage::ready(std::size_t position, bool force) {
+    auto& slot = pool_->slots[position];
+    auto& s = pool_->pool.at(position);
+    auto now = Clock::now();
+    auto generation = generation_.load(std::memory_order_acquire);
+    bool usable = !force && connectionOk(s);
+    if (usable && (slot.generation != generation || now - slot.lastUse > kIdleCheck)) {
+        try {
+            s << "SELECT 1";
+        } catch (const std::exception&) {
+        }
+        usable = connectionOk(s);
+    }
+    if (!usable) {
+        if (now - slot.lastAttempt < kReconnectEvery) throw Unavailable();
+        slot.lastAttempt = now;
+        // Statements prepared on the old connection go first, while its backend still exists.
+        pool_->locals[position].clear();
+        try {
+            s.close();
+        } catch (const std::exception&) {
+        }
+        try {
+            open(s);
+        } catch (const std::exception& e) {
+            spdlog::warn("数据库连接失败（{}）：{}", description_, e.what());
+            throw Unavailable();
+        }
+        spdlog::info("数据库连接已重新建立（{}）", description_);
+    }
+    slot.generation = generation;
+    slot.lastUse = now;
+}
+
+Storage::Lease::Lease(Storage& storage) : storage_(storage), position_(storage.pool_->pool.lease()) {
+    if (storage.dialect_ != Dialect::Postgres) return;
+    try {
+        storage.ready(position_);
+    } catch (...) {
+        storage.pool_->pool.give_back(position_);
+        throw;
+    }
+}
 Storage::Lease::~Lease() { storage_.pool_->pool.give_back(position_); }
 soci::session& Storage::Lease::sql() { return storage_.pool_->pool.at(position_); }
+void Storage::Lease::failed() {
+    if (!storage_.connectionLost(position_)) return;
+    storage_.generation_.fetch_add(1, std::memory_order_acq_rel);
+    throw Unavailable();
+}
 std::unordered_map<std::string, std::shared_ptr<void>>& Storage::Lease::locals() {
     return storage_.pool_->locals[position_];
 }
@@ -223,11 +311,25 @@ std::optional<Storage::CommitStamp> Storage::commitStamp() {
     return first;
 }
 
-void Storage::begin(soci::session& sql) {
-    if (dialect_ == Dialect::Sqlite)
-        sql << "BEGIN IMMEDIATE";
-    else
-        sql << "BEGIN";
+void Storage::begin(Lease& lease) {
+    if (dialect_ == Dialect::Sqlite) {
+        lease.sql() << "BEGIN IMMEDIATE";
+        return;
+    }
+    try {
+        lease.sql() << "BEGIN";
+    } catch (const std::exception&) {
+        if (!connectionLost(lease.position_)) throw;
+        // Nothing has happened on the lost connection yet, so one fresh attempt is safe.
+        generation_.fetch_add(1, std::memory_order_acq_rel);
+        ready(lease.position_, true);
+        try {
+            lease.sql() << "BEGIN";
+        } catch (const std::exception&) {
+            lease.failed();
+            throw;
+        }
+    }
 }
 void Storage::commit(soci::session& sql) { sql << "COMMIT"; }
 void Storage::rollback(soci::session& sql) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -26,6 +27,12 @@ struct DatabaseConfig {
     Dialect dialect = Dialect::Sqlite;
     std::string connect;      // SOCI connection string for the backend
     std::string description;  // for logs; never contains a password
+};
+
+// The database cannot be reached (PostgreSQL restarted or the network dropped). The request that meets it is
+// answered 503; a later lease opens the connection again, so the service recovers without a restart.
+struct Unavailable : std::runtime_error {
+    Unavailable() : std::runtime_error("数据库暂时无法连接，请稍后重试") {}
 };
 
 // Accepts: empty (SQLite file in the data folder), "sqlite:PATH" / "sqlite://PATH", "postgresql://user:pw@host:port/db"
@@ -57,6 +64,9 @@ public:
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
         soci::session& sql();
+        // Called with the exception of a statement that failed: when the connection itself is gone, throws
+        // Unavailable instead (and has every other pooled connection checked before its next use).
+        void failed();
         // Objects kept with this connection for as long as it lives (prepared statements of hot queries).
         template <class T>
         T& local(const std::string& key) {
@@ -66,6 +76,7 @@ public:
         }
 
     private:
+        friend class Storage;
         std::unordered_map<std::string, std::shared_ptr<void>>& locals();
         Storage& storage_;
         std::size_t position_;
@@ -75,14 +86,24 @@ public:
     template <class F>
     decltype(auto) read(F&& f) {
         Lease lease(*this);
-        return f(lease.sql());
+        try {
+            return f(lease.sql());
+        } catch (...) {
+            lease.failed();
+            throw;
+        }
     }
 
     // Runs f(Lease&) on a pooled connection outside a transaction, for code that keeps prepared statements.
     template <class F>
     decltype(auto) readLease(F&& f) {
         Lease lease(*this);
-        return f(lease);
+        try {
+            return f(lease);
+        } catch (...) {
+            lease.failed();
+            throw;
+        }
     }
 
     // Runs f(soci::session&) in a transaction: committed when f returns, rolled back when it throws.
@@ -90,7 +111,7 @@ public:
     template <class F>
     decltype(auto) write(F&& f) {
         Lease lease(*this);
-        begin(lease.sql());
+        begin(lease);
         try {
             if constexpr (std::is_void_v<decltype(f(lease.sql()))>) {
                 f(lease.sql());
@@ -102,19 +123,49 @@ public:
             }
         } catch (...) {
             rollback(lease.sql());
+            lease.failed();
+            throw;
+        }
+    }
+
+    // The same with the Lease, for writes that keep prepared statements with the connection.
+    template <class F>
+    decltype(auto) writeLease(F&& f) {
+        Lease lease(*this);
+        begin(lease);
+        try {
+            if constexpr (std::is_void_v<decltype(f(lease))>) {
+                f(lease);
+                commit(lease.sql());
+            } else {
+                auto result = f(lease);
+                commit(lease.sql());
+                return result;
+            }
+        } catch (...) {
+            rollback(lease.sql());
+            lease.failed();
             throw;
         }
     }
 
 private:
-    void begin(soci::session& sql);
+    void begin(Lease& lease);
+    // PostgreSQL: makes sure the leased connection is usable, opening it again when it was lost.
+    void ready(std::size_t position, bool force = false);
+    void open(soci::session& session);
+    bool connectionLost(std::size_t position);
     void commit(soci::session& sql);
     void rollback(soci::session& sql);
 
     struct Pool;
     std::unique_ptr<Pool> pool_;
     Dialect dialect_;
+    std::string connect_;
     std::string description_;
+    // Raised whenever a lost connection is noticed: every pooled connection is then checked once before its
+    // next use, since a restarted server has dropped them all.
+    std::atomic<std::uint64_t> generation_{0};
     // SQLite: the wal-index header in shared memory (see commitStamp), mapped on first use.
     std::atomic<const volatile std::uint32_t*> walIndex_{nullptr};
     std::mutex walIndexMutex_;

@@ -1,5 +1,6 @@
 #include "tools/encoding.h"
 
+#include <algorithm>
 #include <array>
 
 namespace wb::tools {
@@ -73,28 +74,50 @@ std::string hexEncode(std::string_view bytes) {
     return out;
 }
 
+namespace {
+// The length of the valid UTF-8 sequence starting at s[i] (no overlongs, no surrogates), or 0 when there is none.
+std::size_t sequenceAt(std::string_view s, std::size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t n;
+    unsigned cp;
+    if (c < 0x80) return 1;
+    if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
+    else return 0;
+    if (i + n >= s.size()) return 0;
+    for (std::size_t k = 1; k <= n; ++k) {
+        unsigned char d = static_cast<unsigned char>(s[i + k]);
+        if ((d & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000)) return 0;
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n + 1;
+}
+}  // namespace
+
 bool isValidUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n;
-        unsigned cp;
-        if (c < 0x80) { ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
-        else return false;
-        if (i + n >= s.size()) return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000)) return false;
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += n + 1;
+    for (std::size_t i = 0; i < s.size();) {
+        auto n = sequenceAt(s, i);
+        if (n == 0) return false;
+        i += n;
     }
     return true;
+}
+
+std::string storableText(std::string_view s, std::size_t maxBytes) {
+    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(std::min(s.size(), maxBytes));
+    for (std::size_t i = 0; i < s.size();) {
+        auto n = sequenceAt(s, i);
+        std::string_view piece = n == 0 || s[i] == '\0' ? replacement : s.substr(i, n);
+        if (out.size() + piece.size() > maxBytes) break;
+        out += piece;
+        i += n == 0 ? 1 : n;
+    }
+    return out;
 }
 
 std::size_t utf8Length(std::string_view s) {

@@ -15,7 +15,6 @@ PasswordHasher::PasswordHasher(PasswordCost cost) {
         ops_ = crypto_pwhash_OPSLIMIT_INTERACTIVE;
         mem_ = crypto_pwhash_MEMLIMIT_INTERACTIVE;
     }
-    dummyHash_ = hash("dummy password that matches nothing");
 }
 
 std::string PasswordHasher::hash(std::string_view password) const {
@@ -30,6 +29,9 @@ bool PasswordHasher::verify(std::string_view hash, std::string_view password) co
     return crypto_pwhash_str_verify(h.c_str(), password.data(), password.size()) == 0;
 }
 
-void PasswordHasher::verifyNothing(std::string_view password) const { (void)verify(dummyHash_, password); }
+void PasswordHasher::verifyNothing(std::string_view password) const {
+    std::call_once(dummyOnce_, [this] { dummyHash_ = hash("dummy password that matches nothing"); });
+    (void)verify(dummyHash_, password);
+}
 
 }  // namespace wb::tools

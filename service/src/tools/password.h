@@ -2,6 +2,7 @@
 // old hashes verifiable.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -18,13 +19,15 @@ public:
     std::string hash(std::string_view password) const;
     bool verify(std::string_view hash, std::string_view password) const;
     // Spends the time of one verification without a hash to compare with, so that an unknown user name takes
-    // as long to refuse as a wrong password.
+    // as long to refuse as a wrong password. The hash it compares with is made on the first call, not when the
+    // hasher is built: one Argon2id hash is most of a cold start.
     void verifyNothing(std::string_view password) const;
 
 private:
     unsigned long long ops_;
     std::size_t mem_;
-    std::string dummyHash_;
+    mutable std::once_flag dummyOnce_;
+    mutable std::string dummyHash_;
 };
 
 }  // namespace wb::tools

@@ -111,6 +111,10 @@ std::optional<http::Response> StaticFiles::serve(const http::Request& request) c
     else
         r.setHeader("Cache-Control", "no-cache");
     r.setHeader("X-Content-Type-Options", "nosniff");
+    // No other site may show the client inside a frame (a sign-in form under someone else's page invites
+    // click-jacking). The CSP directive is the current rule; X-Frame-Options covers browsers that predate it.
+    r.setHeader("Content-Security-Policy", "frame-ancestors 'self'");
+    r.setHeader("X-Frame-Options", "SAMEORIGIN");
     return r;
 }
 

@@ -1,6 +1,6 @@
 // Starts the real workbench-service executable for process-level tests and talks to it over HTTP.
 import { spawn } from 'node:child_process'
-import { mkdtempSync, rmSync } from 'node:fs'
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import * as jose from 'jose'
@@ -22,16 +22,27 @@ export function check(condition, message) {
 }
 
 export class ServiceProcess {
-  constructor(binary, { dataDir } = {}) {
+  // database: a PostgreSQL connection string (SQLite in the data folder without it); args: further options;
+  // openFiles: the open-file limit the process runs under.
+  constructor(binary, { dataDir, database, args = [], openFiles } = {}) {
     this.binary = binary
     this.dataDir = dataDir ?? mkdtempSync(join(tmpdir(), 'wb-process-'))
+    this.database = database
+    this.args = args
+    this.openFiles = openFiles
     this.output = ''
     this.cookies = new Map()
   }
 
   async start() {
     this.output = ''
-    this.child = spawn(this.binary, ['--listen', '127.0.0.1:0', '--data', this.dataDir, '--web', this.dataDir], {
+    const where = this.database ? ['--database', this.database] : []
+    const args = ['--listen', '127.0.0.1:0', '--data', this.dataDir, '--web', this.dataDir, ...where, ...this.args]
+    // Under a lower open-file limit the shell replaces itself with the service, so the child is the service.
+    const [command, commandArgs] = this.openFiles
+      ? ['/bin/sh', ['-c', `ulimit -n ${this.openFiles} && exec "$0" "$@"`, this.binary, ...args]]
+      : [this.binary, args]
+    this.child = spawn(command, commandArgs, {
       stdio: ['ignore', 'pipe', 'pipe'],
       env: { ...process.env, LANG: 'C.UTF-8' },
     })
@@ -53,6 +64,12 @@ export class ServiceProcess {
       await new Promise((r) => setTimeout(r, 50))
     }
     fail('service did not start:\n' + this.output)
+  }
+
+  // Resident memory of the process in MiB.
+  rssMiB() {
+    const status = readFileSync(`/proc/${this.child.pid}/status`, 'utf8')
+    return Number(/VmRSS:\s+(\d+) kB/.exec(status)[1]) / 1024
   }
 
   stop(signal = 'SIGTERM') {
@@ -104,7 +121,8 @@ export class ServiceProcess {
 
   admin(...args) {
     return new Promise((done, reject) => {
-      const child = spawn(this.binary, ['admin', '--data', this.dataDir, ...args], { stdio: ['ignore', 'pipe', 'pipe'] })
+      const where = this.database ? ['--database', this.database] : []
+      const child = spawn(this.binary, ['admin', '--data', this.dataDir, ...where, ...args], { stdio: ['ignore', 'pipe', 'pipe'] })
       let out = ''
       child.stdout.on('data', (d) => (out += d))
       child.stderr.on('data', (d) => (out += d))

@@ -44,6 +44,13 @@ try {
   check(/^HTTP\/1\.1 200/.test(head) && /Content-Length: \d+/i.test(head) && !head.includes('<!doctype'),
     'HEAD of a client route answers with the length of index.html and no body')
 
+  // HEAD of an API route answers as GET would, without the body: the next answer on the connection follows at once.
+  const apiHead = await raw(service.url,
+    `HEAD /api/v1/auth/status HTTP/1.1\r\nHost: ${host}\r\n\r\nGET /api/v1/nothing HTTP/1.1\r\nHost: ${host}\r\nConnection: close\r\n\r\n`)
+  const [first, second] = apiHead.split(/(?=HTTP\/1\.1 )/)
+  check(/^HTTP\/1\.1 200/.test(first) && /Content-Length: [1-9]\d*/i.test(first) && first.endsWith('\r\n\r\n') && /^HTTP\/1\.1 404/.test(second ?? ''),
+    'HEAD of a GET route of the API answers 200 with its length and no body')
+
   const page = await fetch(service.url + '/m/upload/abc')
   check(page.status === 200 && (await page.text()).includes('客户端') && page.headers.get('content-type').startsWith('text/html'),
     'a history route serves index.html')

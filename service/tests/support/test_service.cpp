@@ -140,6 +140,10 @@ TestService::TestService(Backend backend, AppConfig config) : backend_(backend) 
             }
         }
         databaseUrl_ = *base + " dbname=" + database_;
+        // The template's key was sealed when the template was made; to this test it is as new as its database.
+        soci::session copy(soci::postgresql, databaseUrl_);
+        long long now = tools::nowMillis();
+        copy << "UPDATE jwe_keys SET created_at = :t", soci::use(now);
     }
     config.dataDir = dataDir_;
     config.databaseUrl = databaseUrl_;
@@ -187,7 +191,7 @@ Answer TestService::call(const Call& c) {
     auto q = r.target.find('?');
     r.path = r.target.substr(0, q);
     if (q != std::string::npos) r.query = r.target.substr(q + 1);
-    r.remoteAddress = "127.0.0.1";
+    r.remoteAddress = c.from;
     r.headers["Host"] = "127.0.0.1:8686";
     if (c.json) {
         r.body = c.json->dump();

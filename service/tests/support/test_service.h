@@ -37,6 +37,7 @@ struct Call {
     std::map<std::string, std::string> headers;
     std::string as;  // identity name; "" or "anonymous" = no cookie
     bool raw = false;  // path is not below /api/v1
+    std::string from = "127.0.0.1";  // the client address the transport would report
 };
 
 struct Answer {
