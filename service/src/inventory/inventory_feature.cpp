@@ -14,6 +14,7 @@ Feature feature(const tools::SecretBox* secrets) {
     return {.name = "inventory", .routes = [vault](Router& r) {
                 if (!vault) throw std::logic_error("the inventory's routes need the secret box");
                 bindAccountRoutes(r, vault);
+                bindDetailRoutes(r, vault);
             }};
 }
 
