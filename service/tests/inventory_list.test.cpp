@@ -334,6 +334,50 @@ TEST_P(InventoryList, FiguresCoverTheFilteredStockAndCountStatusesWithoutTheStat
     EXPECT_EQ(game["待上架"], 0);
 }
 
+// Without other filters the figures come from the totals the database keeps; they must agree with a count of
+// the accounts however the accounts were written.
+TEST_P(InventoryList, TheKeptFiguresAgreeWithTheAccountsThroughEveryKindOfWrite) {
+    auto figures = [&](const Query& extra) {
+        Query q = {{"statuses", "待上架,已上架,售后中,问题号"}, {"pageSize", "1"}};
+        q.insert(q.end(), extra.begin(), extra.end());
+        auto a = list(q);
+        EXPECT_EQ(a.status, 200) << a.response.body;
+        a.body.erase("items");
+        return a.body;
+    };
+    auto agree = [&](const char* step) {
+        SCOPED_TRACE(step);
+        auto kept = figures({});
+        auto counted = figures({{"createdFrom", "2000-01-01"}});  // any filter makes the list count
+        EXPECT_EQ(kept, counted);
+        return kept;
+    };
+    auto first = agree("as seeded");
+    EXPECT_EQ(first["total"], 4);
+
+    asMember(*s, "tenant_a_admin", s->tenantA, [&](Change& c) {
+        auto before = stored(*s, s->tenantA, acc[1].id);
+        auto after = before;
+        after.status = "已售出";
+        after.costCents.reset();
+        wb::inventory::updateAccount(c, before, after);
+        before = stored(*s, s->tenantA, acc[5].id);
+        after = before;
+        after.acquiredAt = tools::nowMillis() - 100 * tools::kDayMillis;
+        after.priceCents = 1;
+        wb::inventory::updateAccount(c, before, after);
+    });
+    agree("after updates through the record");
+    s->exec("UPDATE game_accounts SET account_status = '问题号' WHERE id = '" + acc[2].id + "'");
+    s->exec("UPDATE game_accounts SET deleted_at = 1 WHERE id = '" + acc[6].id + "'");
+    s->exec("DELETE FROM game_accounts WHERE id = '" + acc[7].id + "'");
+    auto last = agree("after writes by hand, a soft and a hard delete");
+    EXPECT_EQ(last["total"], 2) << "A00002 (now 问题号) and A00005";
+    auto everything = list({{"statuses", "all"}});
+    EXPECT_EQ(everything.body["total"], 5);
+    EXPECT_EQ(everything.body["stats"]["statuses"][0]["count"], 0) << "待上架: A00001 sold, A00006 deleted";
+}
+
 TEST_P(InventoryList, CostFiguresAndLoginsStayHiddenFromWhoMayNotSeeThem) {
     auto a = list({{"statuses", "all"}}, "inventory_clerk");
     ASSERT_EQ(a.status, 200) << a.response.body;

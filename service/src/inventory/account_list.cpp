@@ -350,6 +350,20 @@ std::map<std::string, StatusFigures> figuresByStatus(soci::session& sql, const l
     return out;
 }
 
+std::map<std::string, StatusFigures> storedFigures(soci::session& sql, const std::string& tenantId) {
+    std::map<std::string, StatusFigures> out;
+    storage::each(sql,
+                  Sql("SELECT effective_status, accounts, cost_cents, price_cents, covered, profit_cents, basis_seconds "
+                      "FROM game_account_figures WHERE tenant_id = ")
+                      .bind(tenantId),
+                  [&](const storage::Row& r) {
+                      if (r.integer("accounts") == 0) return;
+                      out[r.text("effective_status")] = {r.integer("accounts"), r.integer("cost_cents"), r.integer("price_cents"),
+                                                         r.integer("covered"), r.integer("profit_cents"), r.integer("basis_seconds")};
+                  });
+    return out;
+}
+
 ListFigures summarise(const std::map<std::string, StatusFigures>& byStatus,
                       const std::optional<std::vector<std::string>>& chosen, bool seesCost, std::int64_t now) {
     auto isChosen = [&](const std::string& s) {

@@ -61,6 +61,10 @@ struct StatusFigures {
 std::map<std::string, StatusFigures> figuresByStatus(soci::session& sql, const list::Declaration& d,
                                                      const list::Request& request, const std::string& tenantId);
 
+// The same figures for every account of the tenant, as the database keeps them (game_account_figures): what the
+// list uses when nothing but the status filter narrows it.
+std::map<std::string, StatusFigures> storedFigures(soci::session& sql, const std::string& tenantId);
+
 struct ListFigures {
     std::int64_t total = 0;
     nlohmann::json json;  // totalCost, totalSellingPrice, stats

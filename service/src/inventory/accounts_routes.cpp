@@ -45,8 +45,10 @@ Reply listAccounts(RequestContext& ctx) {
         auto context = listContext(sql, query, who, now);
         auto declaration = accountList(context);
         auto request = list::read(query, declaration, ctx.storage.dialect());
-        auto figures = summarise(figuresByStatus(sql, declaration, request, who.tenantId), chosenStatuses(request),
-                                 context.seesCost, now);
+        // Narrowed by nothing but the status filter: the figures the database keeps for the whole tenant.
+        auto byStatus = request.where.empty() ? storedFigures(sql, who.tenantId)
+                                              : figuresByStatus(sql, declaration, request, who.tenantId);
+        auto figures = summarise(byStatus, chosenStatuses(request), context.seesCost, now);
         std::vector<GameAccount> rows;
         if ((request.page - 1) * request.pageSize < figures.total)
             rows = storage::all(sql, list::pageStatement(declaration, withStatuses(request), {who.tenantId}), accountFromRow);

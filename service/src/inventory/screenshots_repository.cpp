@@ -19,11 +19,11 @@ Sql live(const std::string& tenantId, const std::string& accountId) {
 }  // namespace
 
 void lockAccount(Change& c, const std::string& accountId) {
-    // An update that changes nothing still takes the row lock on PostgreSQL; SQLite runs one writer anyway.
-    auto n = storage::exec(c.sql, Sql("UPDATE game_accounts SET version = version WHERE tenant_id = ")
-                                      .bind(c.tenantId()).text(" AND id = ").bind(accountId)
-                                      .text(" AND deleted_at IS NULL"));
-    if (n == 0) throw ApiError(codes::notFound, "账号不存在或已被删除");
+    // SQLite runs one writer at a time, so only PostgreSQL needs the row lock.
+    auto q = Sql("SELECT id FROM game_accounts WHERE tenant_id = ");
+    q.bind(c.tenantId()).text(" AND id = ").bind(accountId).text(" AND deleted_at IS NULL");
+    if (storage::dialectOf(c.sql) == storage::Dialect::Postgres) q.text(" FOR UPDATE");
+    if (!storage::one(c.sql, q, [](const storage::Row& r) { return r.text("id"); })) throw ApiError(codes::notFound, "账号不存在或已被删除");
 }
 
 std::optional<Screenshot> findScreenshot(soci::session& sql, const std::string& tenantId, const std::string& accountId,

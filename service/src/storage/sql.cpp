@@ -3,6 +3,8 @@
 #include <soci/soci.h>
 
 #include <deque>
+#include <optional>
+#include <stdexcept>
 
 #include "storage/storage.h"
 
@@ -222,6 +224,49 @@ std::string foldedColumn(Dialect dialect, std::string_view column) {
     // SQLite's lower() folds ASCII only; PostgreSQL's follows the locale, so it gets an explicit ASCII mapping.
     if (dialect == Dialect::Sqlite) return "lower(" + std::string(column) + ")";
     return "translate(" + std::string(column) + ", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')";
+}
+
+struct Inserter::Impl {
+    std::vector<std::string> texts;
+    std::vector<soci::indicator> indicators;
+    std::optional<soci::statement> statement;
+};
+
+Inserter::Inserter(soci::session& sql, std::string_view table, std::vector<std::string> columns) : impl_(std::make_unique<Impl>()) {
+    if (columns.empty()) throw std::logic_error("an insert needs columns");
+    std::string text = "INSERT INTO " + std::string(table) + " (";
+    for (std::size_t i = 0; i < columns.size(); ++i) text += (i ? ", " : "") + columns[i];
+    text += ") VALUES (";
+    for (std::size_t i = 0; i < columns.size(); ++i) text += (i ? ", :p" : ":p") + std::to_string(i + 1);
+    text += ")";
+    impl_->texts.resize(columns.size());
+    impl_->indicators.assign(columns.size(), soci::i_ok);
+    auto prepared = (sql.prepare << text);
+    for (std::size_t i = 0; i < columns.size(); ++i) prepared, soci::use(impl_->texts[i], impl_->indicators[i]);
+    impl_->statement.emplace(prepared);
+}
+
+Inserter::~Inserter() = default;
+
+void Inserter::add(const std::vector<Value>& values) {
+    if (values.size() != impl_->texts.size()) throw std::logic_error("an inserted row has the wrong number of values");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        impl_->indicators[i] = soci::i_ok;
+        std::visit(
+            [&](const auto& x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, Null>) {
+                    impl_->texts[i].clear();
+                    impl_->indicators[i] = soci::i_null;
+                } else if constexpr (std::is_same_v<T, std::string>) {
+                    impl_->texts[i] = x;
+                } else {
+                    impl_->texts[i] = std::to_string(x);
+                }
+            },
+            values[i]);
+    }
+    impl_->statement->execute(true);
 }
 
 }  // namespace wb::storage

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,6 +113,23 @@ using Columns = std::vector<std::pair<std::string, Value>>;
 void insert(soci::session& sql, std::string_view table, const Columns& columns);
 // UPDATE table SET columns WHERE where; the number of rows changed.
 long long update(soci::session& sql, std::string_view table, const Columns& columns, const Sql& where);
+
+// Many rows into one table through one prepared statement (bulk loading: seeding, imports). Values travel as
+// text, which both databases convert to the column's type, so a column may take NULL in one row and a number in
+// the next. Run it inside a write transaction.
+class Inserter {
+public:
+    Inserter(soci::session& sql, std::string_view table, std::vector<std::string> columns);
+    ~Inserter();
+    Inserter(const Inserter&) = delete;
+    Inserter& operator=(const Inserter&) = delete;
+    // One row, its values in the order of the columns.
+    void add(const std::vector<Value>& values);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // The dialect of the connection.
 Dialect dialectOf(soci::session& sql);
