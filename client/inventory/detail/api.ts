@@ -157,12 +157,7 @@ const revealed = z.object({ password: z.string() })
 
 /** The actions of the action dialog that stand on records the service keeps today. */
 export type AccountActionKey =
-  | 'mark-problem'
-  | 'restore'
-  | 'void'
-  | 'void-restore'
-  | 'recovery-complete'
-  | 'recovery-return'
+  'mark-problem' | 'restore' | 'void' | 'void-restore' | 'recovery-complete' | 'recovery-return'
 
 const segment = encodeURIComponent
 const base = (id: string) => `/game-accounts/${segment(id)}`

@@ -45,7 +45,12 @@ export function changeLine(change: FieldChange): string {
 }
 
 export function changeMeta(change: FieldChange): string {
-  return [change.source ? sourceLabel(change.source) : '', change.reason, change.operator, formatDateTime(change.createdAt)]
+  return [
+    change.source ? sourceLabel(change.source) : '',
+    change.reason,
+    change.operator,
+    formatDateTime(change.createdAt),
+  ]
     .filter((part) => part !== '')
     .join(' · ')
 }

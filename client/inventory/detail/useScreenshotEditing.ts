@@ -85,7 +85,9 @@ export function useScreenshotEditing(options: ScreenshotEditingOptions) {
   }
 
   function forward(section: PurposeSection, shot: Screenshot) {
-    return inSection(section.purpose, () => orderScreenshots(account(), movedForward(current(), shot.id)).then(() => {}))
+    return inSection(section.purpose, () =>
+      orderScreenshots(account(), movedForward(current(), shot.id)).then(() => {}),
+    )
   }
 
   /** The section's images in the order they were dragged into. */
