@@ -1,8 +1,7 @@
 // The account detail's pure rules: each account action in and out of the state it needs and the account it
-// leaves; what a screenshot upload must be; the check of a new screenshot order.
+// leaves; the purposes never deleted by hand; the check of a new screenshot order.
 #include <gtest/gtest.h>
 
-#include "catalog/images.h"
 #include "inventory/account_actions.h"
 #include "inventory/account_screenshots.h"
 
@@ -117,49 +116,6 @@ TEST(AccountActionRules, HistoryCarriesTheActionAndItsReason) {
     }
 }
 
-// A PNG of exactly `size` bytes: a real signature and header, then padding the header reader never looks at.
-std::string pngOf(std::size_t size) {
-    std::string b("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10", 24);
-    b.resize(size, '\0');
-    return b;
-}
-
-TEST(ScreenshotRules, UploadsAreImagesOfTheirClaimedTypeWithinFiveMebibytes) {
-    auto png = pngOf(1000);
-    std::string jpeg("\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x10\x00\x20\x03", 12);
-    jpeg.resize(200, '\0');
-    struct Case {
-        const char* name;
-        std::string bytes;
-        const char* type;
-        const char* refusal;  // "" = accepted
-    };
-    const Case cases[] = {
-        {"a PNG", png, "image/png", ""},
-        {"a JPEG", jpeg, "image/jpeg", ""},
-        {"exactly 5 MiB", pngOf(kScreenshotMaxBytes), "image/png", ""},
-        {"one byte over", pngOf(kScreenshotMaxBytes + 1), "image/png", "图片不能超过 5 MiB，请压缩后再上传"},
-        {"far over", pngOf(kScreenshotMaxBytes * 2), "image/png", "图片不能超过 5 MiB，请压缩后再上传"},
-        {"text claimed as PNG", std::string(500, 'x'), "image/png", "请上传 PNG、JPEG 或 WebP 图片"},
-        {"a PNG claimed as GIF", png, "image/gif", "请上传 PNG、JPEG 或 WebP 图片"},
-        {"a PNG claimed as JPEG", png, "image/jpeg", "图片内容与声明的类型不符"},
-        {"empty", "", "image/png", "请上传 PNG、JPEG 或 WebP 图片"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto out = acceptScreenshot(catalog::base64Encode(c.bytes), c.type);
-        if (*c.refusal) {
-            ASSERT_TRUE(std::holds_alternative<std::string>(out));
-            EXPECT_EQ(std::get<std::string>(out), c.refusal);
-        } else {
-            ASSERT_TRUE(std::holds_alternative<AcceptedScreenshot>(out));
-            EXPECT_EQ(std::get<AcceptedScreenshot>(out).byteSize, c.bytes.size());
-            EXPECT_EQ(std::get<AcceptedScreenshot>(out).mimeType, c.type);
-        }
-    }
-    EXPECT_TRUE(std::holds_alternative<std::string>(acceptScreenshot("not base64!!", "image/png")));
-}
-
 TEST(ScreenshotRules, AnOrderNamesEveryStoredScreenshotExactlyOnce) {
     const std::vector<std::string> stored = {"a", "b", "c"};
     struct Case {
@@ -183,14 +139,9 @@ TEST(ScreenshotRules, AnOrderNamesEveryStoredScreenshotExactlyOnce) {
     EXPECT_FALSE(orderProblem({}, {})) << "an account without screenshots orders nothing";
 }
 
-TEST(ScreenshotRules, OnlyTheDealersOwnPurposesAndAttributeImagesAreWrittenByHand) {
-    for (const char* p : {"cover", "wallet", "payment", "identity", "pay_real_name"}) EXPECT_TRUE(findPurpose(p)->single) << p;
-    for (const char* p : {"product_detail", "internal", "game", "attribute"}) EXPECT_FALSE(findPurpose(p)->single) << p;
-    for (const char* p : {"platform_profile", "sale_receipt"}) {
-        EXPECT_FALSE(findPurpose(p)->userAdds) << p;
-        EXPECT_FALSE(findPurpose(p)->userDeletes) << p;
-    }
-    EXPECT_EQ(findPurpose("avatar"), nullptr);
+TEST(ScreenshotRules, OnlyImagesTheBusinessWritesAreKeptFromDeletion) {
+    for (const char* p : {"platform_profile", "sale_receipt"}) EXPECT_TRUE(writtenByProcess(p)) << p;
+    for (const char* p : {"cover", "product_detail", "game", "attribute", "internal"}) EXPECT_FALSE(writtenByProcess(p)) << p;
 }
 
 }  // namespace

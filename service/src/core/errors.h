@@ -66,6 +66,7 @@ inline constexpr ErrorKind idempotencyInProgress{409, "IDEMPOTENCY_IN_PROGRESS",
 inline constexpr ErrorKind agentMissing{409, "AGENT_MISSING", "尚未有登录机上线"};
 inline constexpr ErrorKind agentOffline{409, "AGENT_OFFLINE", "登录机当前不在线，请先打开登录机"};
 inline constexpr ErrorKind inUse{409, "IN_USE", "已有账号使用，不能删除或修改"};
+inline constexpr ErrorKind accountDuplicate{409, "ACCOUNT_DUPLICATE", "该游戏账号已在库，不能重复录入"};
 // 413, 415, 429
 inline constexpr ErrorKind payloadTooLarge{413, "PAYLOAD_TOO_LARGE", "请求内容过大"};
 inline constexpr ErrorKind encryptionRequired{415, "ENCRYPTION_REQUIRED", "该请求必须加密发送，请刷新页面后重试"};

@@ -1,6 +1,6 @@
-// The routes of the account detail: the detail, the password reveal, screenshots, where values came from, the
-// public product copy and the account actions. The edit PATCH is bound with the list's routes
-// (accounts_routes.cpp) and handled in account_patch.cpp.
+// The routes of the account detail: the detail, the password reveal, screenshots (their upload is entry's,
+// entry_routes.cpp), where values came from, the public product copy and the account actions. The edit PATCH is
+// bound with the list's routes (accounts_routes.cpp) and handled in account_patch.cpp.
 #include "core/change.h"
 #include "core/input.h"
 #include "core/router.h"
@@ -17,15 +17,11 @@ namespace wb::inventory {
 Reply showAccount(RequestContext& ctx);
 Reply revealPassword(RequestContext& ctx, const CredentialVault& vault);
 Reply showScreenshot(RequestContext& ctx);
-Reply addScreenshot(RequestContext& ctx);
 Reply deleteScreenshotOf(RequestContext& ctx);
 Reply orderScreenshots(RequestContext& ctx);
 Reply showDataSources(RequestContext& ctx);
 Reply showPublicProduct(RequestContext& ctx);
 Reply runAction(RequestContext& ctx, AccountAction action);
-
-// An upload carries one image of at most 5 MiB in base64 (4/3 of it) inside a small JSON object.
-constexpr std::size_t kScreenshotBodyLimit = 8 * 1024 * 1024;
 
 void bindDetailRoutes(Router& r, const Vault& vault) {
     const RouteRules view{.access = Access::Tenant, .permission = "account.view"};
@@ -35,10 +31,6 @@ void bindDetailRoutes(Router& r, const Vault& vault) {
            {.access = Access::Tenant, .permission = "account.credentials", .body = BodyKind::Json},
            [vault](RequestContext& ctx) { return revealPassword(ctx, *vault); });
     r.get("/game-accounts/{id}/screenshots/{screenshotId}", view, showScreenshot);
-    r.post("/game-accounts/{id}/screenshots",
-           {.access = Access::Tenant, .permission = "account.screenshots", .body = BodyKind::Json,
-            .bodyLimit = kScreenshotBodyLimit},
-           addScreenshot);
     r.del("/game-accounts/{id}/screenshots/{screenshotId}", {.access = Access::Tenant, .permission = "account.screenshots"},
           deleteScreenshotOf);
     r.post("/game-accounts/{id}/screenshots/order", screenshots, orderScreenshots);
@@ -62,8 +54,8 @@ GameAccount accountOrMissing(soci::session& sql, const Principal& who, const std
 
 // Screenshots follow the edit rule under their own key, and a voided account keeps the ones it has.
 void refuseUnlessScreenshotsEditable(const Principal& who, const GameAccount& a) {
-    if (!mayEdit(who, a, "account.screenshots")) throw ApiError(codes::forbidden, "只能修改自己录入的账号的截图");
-    if (a.accountStatus == standing::voided) throw ApiError(codes::conflict, "作废号不能修改截图");
+    if (!mayEdit(who, a, "account.screenshots")) throw ApiError(codes::forbidden, "只能修改自己录入的账号");
+    if (a.accountStatus == standing::voided) throw ApiError(codes::conflict, "作废号不能修改");
 }
 
 }  // namespace
@@ -102,53 +94,6 @@ Reply showScreenshot(RequestContext& ctx) {
     });
 }
 
-namespace {
-
-struct ScreenshotUpload {
-    std::string data;
-    std::string mimeType;
-    std::string purpose;
-};
-
-ScreenshotUpload readScreenshotUpload(const input::Object& in) {
-    std::vector<std::string> purposes;
-    for (const auto& p : screenshotPurposes()) purposes.emplace_back(p.purpose);
-    ScreenshotUpload u;
-    u.purpose = in.choice("purpose", {.label = "截图用途", .allowed = purposes});
-    if (!findPurpose(u.purpose)->userAdds) in["purpose"].fail("该类截图由业务流程生成，不可上传");
-    u.mimeType = in.text("mimeType", {.label = "图片类型", .maxChars = 100});
-    // The size rule is the image's own (acceptScreenshot), so the text bound only has to let it through.
-    u.data = in.text("data", {.label = "图片", .trim = false, .maxChars = kScreenshotBodyLimit});
-    return u;
-}
-
-}  // namespace
-
-Reply addScreenshot(RequestContext& ctx) {
-    auto in = input::body(ctx);
-    auto upload = readScreenshotUpload(in);
-    auto accepted = acceptScreenshot(upload.data, upload.mimeType);
-    if (auto* problem = std::get_if<std::string>(&accepted)) in["data"].fail(*problem);
-    const auto& image = std::get<AcceptedScreenshot>(accepted);
-    const auto& who = ctx.who();
-    return change(ctx, "上传账号截图", [&](Change& c) {
-        lockAccount(c, ctx.param("id"));
-        auto a = accountOrMissing(c.sql, who, ctx.param("id"));
-        c.target(a.id, a.number);
-        refuseUnlessScreenshotsEditable(who, a);
-        Screenshot s;
-        s.accountId = a.id;
-        s.purpose = upload.purpose;
-        s.mimeType = image.mimeType;
-        s.byteSize = static_cast<std::int64_t>(image.byteSize);
-        std::optional<std::int64_t> place;
-        if (findPurpose(upload.purpose)->single) place = supersedeScreenshots(c, a.id, upload.purpose);
-        s.sortOrder = place ? *place : nextSortOrder(c.sql, c.tenantId(), a.id);
-        insertScreenshot(c, s, upload.data);
-        return Reply(screenshotJson(s), 201);
-    });
-}
-
 Reply deleteScreenshotOf(RequestContext& ctx) {
     const auto& who = ctx.who();
     return change(ctx, "删除账号截图", [&](Change& c) {
@@ -158,8 +103,7 @@ Reply deleteScreenshotOf(RequestContext& ctx) {
         auto s = findScreenshot(c.sql, c.tenantId(), a.id, ctx.param("screenshotId"));
         if (!s) throw ApiError(codes::notFound, "截图不存在或已被删除");
         refuseUnlessScreenshotsEditable(who, a);
-        const auto* purpose = findPurpose(s->purpose);
-        if (!purpose || !purpose->userDeletes) throw ApiError(codes::conflict, "业务流程生成的截图不可删除");
+        if (writtenByProcess(s->purpose)) throw ApiError(codes::conflict, "业务流程生成的截图不可删除");
         deleteScreenshot(c, a.id, s->id);
         return Reply::noContent();
     });

@@ -6,6 +6,7 @@
 #include "auth/logins_repository.h"
 #include "core/router.h"
 #include "inventory/credential_vault.h"
+#include "inventory/entry_routes.h"
 #include "inventory/seed.h"
 #include "storage/storage.h"
 
@@ -51,6 +52,7 @@ Feature feature(const tools::SecretBox* secrets) {
                 [vault](Router& r) {
                     if (!vault) throw std::logic_error("the inventory's routes need the secret box");
                     bindAccountRoutes(r, vault);
+                    bindEntryRoutes(r, vault);
                     bindDetailRoutes(r, vault);
                 },
             .adminVerbs = {seedVerb()}};

@@ -33,23 +33,6 @@ std::optional<Screenshot> findScreenshot(soci::session& sql, const std::string& 
     return std::nullopt;
 }
 
-std::int64_t nextSortOrder(soci::session& sql, const std::string& tenantId, const std::string& accountId) {
-    auto q = Sql("SELECT MAX(sort_order) AS last FROM game_account_screenshots WHERE ");
-    q.append(live(tenantId, accountId));
-    auto last = storage::one(sql, q, [](const storage::Row& r) { return r.optionalInteger("last"); });
-    return last && *last ? **last + 1 : 0;
-}
-
-std::optional<std::int64_t> supersedeScreenshots(Change& c, const std::string& accountId, const std::string& purpose) {
-    auto q = Sql("SELECT MIN(sort_order) AS first FROM game_account_screenshots WHERE ");
-    q.append(live(c.tenantId(), accountId)).text(" AND purpose = ").bind(purpose);
-    auto first = storage::one(c.sql, q, [](const storage::Row& r) { return r.optionalInteger("first"); });
-    auto where = live(c.tenantId(), accountId);
-    where.text(" AND purpose = ").bind(purpose);
-    storage::update(c.sql, "game_account_screenshots", {{"superseded_at", c.now}}, where);
-    return first ? *first : std::nullopt;
-}
-
 void deleteScreenshot(Change& c, const std::string& accountId, const std::string& screenshotId) {
     auto where = live(c.tenantId(), accountId);
     where.text(" AND id = ").bind(screenshotId);

@@ -1,4 +1,4 @@
-// The screenshot writes of the detail: supersede, delete and reorder, beside insertScreenshot and the readers of
+// The screenshot writes of the detail: delete and reorder, beside insertScreenshot and the readers of
 // accounts_repository.h. Screenshots are not fields of the record, so none of these moves the account's version
 // (an edit session open while the dealer adds images saves without a conflict).
 #pragma once
@@ -17,19 +17,12 @@ class Change;
 namespace wb::inventory {
 
 // Holds the account's row until the change ends, so two screenshot writes of one account run one after the
-// other (two uploads of one single-image purpose must not both survive). 404 when the account is gone.
+// other (an order never races a delete). 404 when the account is gone.
 void lockAccount(Change& c, const std::string& accountId);
 
 // The live screenshot of the account, or nothing.
 std::optional<Screenshot> findScreenshot(soci::session& sql, const std::string& tenantId, const std::string& accountId,
                                          const std::string& screenshotId);
-
-// The position after every screenshot of the account.
-std::int64_t nextSortOrder(soci::session& sql, const std::string& tenantId, const std::string& accountId);
-
-// Marks the live screenshots of the purpose superseded; the smallest position they held, if any, so the new
-// image takes its predecessor's place.
-std::optional<std::int64_t> supersedeScreenshots(Change& c, const std::string& accountId, const std::string& purpose);
 
 void deleteScreenshot(Change& c, const std::string& accountId, const std::string& screenshotId);
 
