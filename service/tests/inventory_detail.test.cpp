@@ -552,6 +552,90 @@ std::vector<Row> screenshotRows() {
     };
 }
 
+Call edit(const GameAccount& a, json body, const std::string& as = "tenant_a_admin") {
+    return patchEncrypted(path(a), as, std::move(body));
+}
+
+std::vector<Row> editRows() {
+    return {
+        {"an edit of two attributes and the price, from the version it was read at",
+         [](TestService&, World& w) {
+             return edit(w.a["normal"], {{"version", w.a["normal"].version},
+                                         {"sellingPrice", "128.50"},
+                                         {"gameAttributes", {{w.skin, w.blue}, {w.level, 45}}}});
+         },
+         200, "", "",
+         [](TestService& s, World& w, const Answer& a) {
+             auto now = stored(s, s.tenantA, w.a["normal"].id);
+             EXPECT_EQ(now.version, w.a["normal"].version + 1);
+             EXPECT_EQ(now.priceCents, 12850);
+             EXPECT_EQ(now.gameAttributes[w.skin], w.blue);
+             EXPECT_EQ(now.gameAttributes[w.level], 45);
+             EXPECT_EQ(now.gameAttributes[w.title], "全英雄") << "an attribute the body leaves out stays";
+             EXPECT_EQ(a.body["sellingPrice"], "128.50");
+             EXPECT_EQ(history(s, w.a["normal"], "sellingPrice"), Strings{"100.00 → 128.50 · "});
+             auto data = expectCall(s, get(path(w.a["normal"], "/data-sources"), "tenant_a_admin"), 200);
+             std::map<std::string, json> change;
+             for (const auto& c : data.body["changes"]) change[c["field"]] = c;
+             EXPECT_EQ(change["gameAttributes." + w.skin]["before"], "红色");
+             EXPECT_EQ(change["gameAttributes." + w.skin]["after"], "蓝色");
+             EXPECT_EQ(change["gameAttributes." + w.level]["before"], "30");
+             EXPECT_EQ(change["gameAttributes." + w.level]["after"], "45");
+             EXPECT_EQ(change["sellingPrice"]["source"], "manual");
+             EXPECT_EQ(s.count("operation_logs", "summary = '修改账号资料「" + w.a["normal"].number + "」'"), 1);
+         }},
+        {"an edit from a version someone else has moved on from",
+         [](TestService& s, World& w) {
+             asMember(s, "tenant_a_admin", s.tenantA, [&](Change& c) {
+                 auto after = w.a["normal"];
+                 after.notes = "别人刚改过";
+                 wb::inventory::updateAccount(c, w.a["normal"], after);
+             });
+             return edit(w.a["normal"], {{"version", w.a["normal"].version}, {"sellingPrice", "1.00"}});
+         },
+         409, "VERSION_CONFLICT", "数据已被其他人修改，请刷新后重试"},
+        {"a new password is sealed, logged without its value and revealed as it is now",
+         [](TestService&, World& w) { return edit(w.a["normal"], {{"version", w.a["normal"].version}, {"password", "New-pw-2026"}}); },
+         200, "", "",
+         [](TestService& s, World& w, const Answer&) {
+             EXPECT_EQ(history(s, w.a["normal"], "password"), Strings{"已设置 → 已修改 · "});
+             auto revealed = expectCall(s, postJson(path(w.a["normal"], "/credentials/reveal"), "tenant_a_admin", json::object()), 200);
+             EXPECT_EQ(revealed.body["password"], "New-pw-2026");
+             for (const auto& table : s.tables())
+                 EXPECT_EQ(s.snapshot(table).find("New-pw-2026"), std::string::npos) << "the password is in " << table;
+         }},
+        {"an attribute value the attribute does not take",
+         [](TestService&, World& w) { return edit(w.a["normal"], {{"gameAttributes", {{w.skin, "no-such-option"}}}}); }, 400,
+         "VALIDATION_FAILED"},
+        {"an employee's edit of an account someone else entered",
+         [](TestService&, World& w) { return edit(w.a["normal"], {{"notes", "x"}}, "detail_clerk"); }, 403, "FORBIDDEN",
+         "只能修改自己录入的账号"},
+        {"an employee's edit of an account of their own",
+         [](TestService&, World& w) { return edit(w.a["mine"], {{"notes", "自己的"}, {"version", w.a["mine"].version}}, "detail_clerk"); },
+         200},
+        {"an edit of a voided account", [](TestService&, World& w) { return edit(w.a["voided"], {{"notes", "x"}}); }, 409,
+         "CONFLICT", "作废号不能修改"},
+        {"an edit sent in the clear",
+         [](TestService&, World& w) { return patchJson(path(w.a["normal"]), "tenant_a_admin", {{"notes", "x"}}); }, 415,
+         "ENCRYPTION_REQUIRED"},
+        {"one edit session repeats its key: the first answer, no second change; another body is refused",
+         [](TestService& s, World& w) {
+             auto first = edit(w.a["normal"], {{"version", w.a["normal"].version}, {"notes", "第一次"}});
+             first.headers["Idempotency-Key"] = "5b0c2f1e-8f55-4c7e-9f00-2b1f8d2b6a10";
+             expectCall(s, first, 200);
+             auto again = edit(w.a["normal"], {{"version", w.a["normal"].version}, {"notes", "第一次"}});
+             again.headers = first.headers;
+             auto replay = expectCall(s, again, 200);
+             EXPECT_EQ(replay.header("Idempotency-Replayed"), "true");
+             EXPECT_EQ(stored(s, s.tenantA, w.a["normal"].id).version, w.a["normal"].version + 1);
+             auto other = edit(w.a["normal"], {{"version", w.a["normal"].version}, {"notes", "另一次"}});
+             other.headers = first.headers;
+             return other;
+         },
+         409, "IDEMPOTENCY_KEY_REUSED"},
+    };
+}
+
 class InventoryDetail : public ::testing::TestWithParam<Backend> {
 protected:
     void run(const std::vector<Row>& rows) {
@@ -579,6 +663,7 @@ TEST_P(InventoryDetail, AccountActions) { run(actionRows()); }
 TEST_P(InventoryDetail, DetailDataSourcesAndPublicProduct) { run(readRows()); }
 TEST_P(InventoryDetail, PasswordReveal) { run(revealRows()); }
 TEST_P(InventoryDetail, Screenshots) { run(screenshotRows()); }
+TEST_P(InventoryDetail, Edit) { run(editRows()); }
 
 INSTANTIATE_TEST_SUITE_P(Backends, InventoryDetail, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto& info) { return backendName(info.param) == "SQLite" ? "Sqlite" : "Postgres"; });
