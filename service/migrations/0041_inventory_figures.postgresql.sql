@@ -36,31 +36,77 @@ BEGIN
 END
 $$;
 
-CREATE FUNCTION game_account_figures_add(tenant TEXT, status TEXT, direction INTEGER, cost BIGINT, price BIGINT, basis BIGINT)
-RETURNS void LANGUAGE sql AS $$
+-- The figures move once per statement, from the rows it wrote (transition tables), so a bulk insert of thousands
+-- of accounts costs one upsert per tenant and status, not one per account. An update takes its old rows out and
+-- its new rows in within one upsert (each key once, as ON CONFLICT requires).
+CREATE FUNCTION game_account_figures_inserted() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
     INSERT INTO game_account_figures (tenant_id, effective_status, accounts, cost_cents, price_cents, covered, profit_cents, basis_seconds)
-    VALUES (tenant, status, direction, direction * COALESCE(cost, 0), direction * COALESCE(price, 0),
-            CASE WHEN cost IS NOT NULL AND price IS NOT NULL THEN direction ELSE 0 END,
-            CASE WHEN cost IS NOT NULL AND price IS NOT NULL THEN direction * (price - cost) ELSE 0 END,
-            direction * (basis / 1000))
+    SELECT tenant_id, effective_status, SUM(direction), SUM(direction * COALESCE(cost_cents, 0)),
+           SUM(direction * COALESCE(price_cents, 0)),
+           SUM(CASE WHEN cost_cents IS NOT NULL AND price_cents IS NOT NULL THEN direction ELSE 0 END),
+           SUM(CASE WHEN cost_cents IS NOT NULL AND price_cents IS NOT NULL THEN direction * (price_cents - cost_cents) ELSE 0 END),
+           SUM(direction * (COALESCE(acquired_at, stocked_at, created_at) / 1000))
+    FROM (
+        SELECT 1 AS direction, n.tenant_id, n.effective_status, n.cost_cents, n.price_cents, n.acquired_at, n.stocked_at,
+               n.created_at FROM new_rows n WHERE n.deleted_at IS NULL
+    ) AS moved
+    GROUP BY tenant_id, effective_status
     ON CONFLICT (tenant_id, effective_status) DO UPDATE SET accounts = game_account_figures.accounts + EXCLUDED.accounts,
         cost_cents = game_account_figures.cost_cents + EXCLUDED.cost_cents,
         price_cents = game_account_figures.price_cents + EXCLUDED.price_cents,
         covered = game_account_figures.covered + EXCLUDED.covered,
         profit_cents = game_account_figures.profit_cents + EXCLUDED.profit_cents,
-        basis_seconds = game_account_figures.basis_seconds + EXCLUDED.basis_seconds
+        basis_seconds = game_account_figures.basis_seconds + EXCLUDED.basis_seconds; -- one upsert for the statement
+    RETURN NULL; -- an AFTER trigger's result is ignored
+END
 $$;
 
-CREATE FUNCTION game_account_figures_apply() RETURNS trigger LANGUAGE plpgsql AS $$
+CREATE FUNCTION game_account_figures_deleted() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    IF TG_OP IN ('UPDATE', 'DELETE') AND OLD.deleted_at IS NULL THEN
-        PERFORM game_account_figures_add(OLD.tenant_id, OLD.effective_status, -1, OLD.cost_cents, OLD.price_cents,
-                                         COALESCE(OLD.acquired_at, OLD.stocked_at, OLD.created_at)); -- the old row out
-    END IF; -- then the new row
-    IF TG_OP IN ('INSERT', 'UPDATE') AND NEW.deleted_at IS NULL THEN
-        PERFORM game_account_figures_add(NEW.tenant_id, NEW.effective_status, 1, NEW.cost_cents, NEW.price_cents,
-                                         COALESCE(NEW.acquired_at, NEW.stocked_at, NEW.created_at)); -- the new row in
-    END IF; -- done
+    INSERT INTO game_account_figures (tenant_id, effective_status, accounts, cost_cents, price_cents, covered, profit_cents, basis_seconds)
+    SELECT tenant_id, effective_status, SUM(direction), SUM(direction * COALESCE(cost_cents, 0)),
+           SUM(direction * COALESCE(price_cents, 0)),
+           SUM(CASE WHEN cost_cents IS NOT NULL AND price_cents IS NOT NULL THEN direction ELSE 0 END),
+           SUM(CASE WHEN cost_cents IS NOT NULL AND price_cents IS NOT NULL THEN direction * (price_cents - cost_cents) ELSE 0 END),
+           SUM(direction * (COALESCE(acquired_at, stocked_at, created_at) / 1000))
+    FROM (
+        SELECT -1 AS direction, o.tenant_id, o.effective_status, o.cost_cents, o.price_cents, o.acquired_at, o.stocked_at,
+               o.created_at FROM old_rows o WHERE o.deleted_at IS NULL
+    ) AS moved
+    GROUP BY tenant_id, effective_status
+    ON CONFLICT (tenant_id, effective_status) DO UPDATE SET accounts = game_account_figures.accounts + EXCLUDED.accounts,
+        cost_cents = game_account_figures.cost_cents + EXCLUDED.cost_cents,
+        price_cents = game_account_figures.price_cents + EXCLUDED.price_cents,
+        covered = game_account_figures.covered + EXCLUDED.covered,
+        profit_cents = game_account_figures.profit_cents + EXCLUDED.profit_cents,
+        basis_seconds = game_account_figures.basis_seconds + EXCLUDED.basis_seconds; -- one upsert for the statement
+    RETURN NULL; -- an AFTER trigger's result is ignored
+END
+$$;
+
+CREATE FUNCTION game_account_figures_updated() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    INSERT INTO game_account_figures (tenant_id, effective_status, accounts, cost_cents, price_cents, covered, profit_cents, basis_seconds)
+    SELECT tenant_id, effective_status, SUM(direction), SUM(direction * COALESCE(cost_cents, 0)),
+           SUM(direction * COALESCE(price_cents, 0)),
+           SUM(CASE WHEN cost_cents IS NOT NULL AND price_cents IS NOT NULL THEN direction ELSE 0 END),
+           SUM(CASE WHEN cost_cents IS NOT NULL AND price_cents IS NOT NULL THEN direction * (price_cents - cost_cents) ELSE 0 END),
+           SUM(direction * (COALESCE(acquired_at, stocked_at, created_at) / 1000))
+    FROM (
+        SELECT -1 AS direction, o.tenant_id, o.effective_status, o.cost_cents, o.price_cents, o.acquired_at, o.stocked_at,
+               o.created_at FROM old_rows o WHERE o.deleted_at IS NULL
+        UNION ALL
+        SELECT 1, n.tenant_id, n.effective_status, n.cost_cents, n.price_cents, n.acquired_at, n.stocked_at,
+               n.created_at FROM new_rows n WHERE n.deleted_at IS NULL
+    ) AS moved
+    GROUP BY tenant_id, effective_status
+    ON CONFLICT (tenant_id, effective_status) DO UPDATE SET accounts = game_account_figures.accounts + EXCLUDED.accounts,
+        cost_cents = game_account_figures.cost_cents + EXCLUDED.cost_cents,
+        price_cents = game_account_figures.price_cents + EXCLUDED.price_cents,
+        covered = game_account_figures.covered + EXCLUDED.covered,
+        profit_cents = game_account_figures.profit_cents + EXCLUDED.profit_cents,
+        basis_seconds = game_account_figures.basis_seconds + EXCLUDED.basis_seconds; -- one upsert for the statement
     RETURN NULL; -- an AFTER trigger's result is ignored
 END
 $$;
@@ -68,6 +114,10 @@ $$;
 CREATE TRIGGER game_account_figures_lock BEFORE INSERT OR UPDATE OR DELETE ON game_accounts
     FOR EACH ROW EXECUTE FUNCTION game_account_figures_lock();
 
-CREATE TRIGGER game_account_figures_apply AFTER INSERT OR DELETE OR UPDATE OF tenant_id, status, account_status,
-    cost_cents, price_cents, acquired_at, stocked_at, created_at, deleted_at ON game_accounts
-    FOR EACH ROW EXECUTE FUNCTION game_account_figures_apply();
+CREATE TRIGGER game_account_figures_inserted AFTER INSERT ON game_accounts REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION game_account_figures_inserted();
+CREATE TRIGGER game_account_figures_deleted AFTER DELETE ON game_accounts REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION game_account_figures_deleted();
+-- (Transition tables rule out a column list: every update moves the figures, most by nothing.)
+CREATE TRIGGER game_account_figures_updated AFTER UPDATE ON game_accounts REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION game_account_figures_updated();

@@ -192,7 +192,9 @@ std::vector<Row> rows() {
                  },
                  200, "", "", "", [](TestService& s, const Answer&) {
                      auto definitions = formOf(s)["definitions"];
-                     for (auto& d : definitions) EXPECT_EQ(d["groupId"], id("group"));
+                     for (auto& d : definitions) {
+                         EXPECT_EQ(d["groupId"], id("group"));
+                     }
                  }});
     r.push_back({"used_definition_keeps_its_value_kind",
                  [](TestService& s) {

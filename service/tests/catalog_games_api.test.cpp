@@ -213,7 +213,9 @@ std::vector<Row> rows() {
                  200, "", "", "", [](TestService& s, const Answer&) {
                      auto types = typesOf(s, "原神");
                      EXPECT_EQ(codesOf(types), (std::vector<std::string>{"QQDL", "WX", "QQDL2", "TYD"}));
-                     for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(types[i]["sortOrder"], i);
+                     for (std::size_t i = 0; i < types.size(); ++i) {
+                         EXPECT_EQ(types[i]["sortOrder"], i);
+                     }
                      EXPECT_EQ(types[3]["enabled"], false);
                      EXPECT_EQ(s.count("operation_logs", "summary = '保存账号类型「原神」'"), 1);
                  }});

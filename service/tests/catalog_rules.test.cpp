@@ -177,7 +177,9 @@ TEST(ServerTree, ParentRules) {
 }
 
 TEST(AttributeKinds, ValueKindsAndOptions) {
-    for (const auto& k : controlKinds()) EXPECT_EQ(findControlKind(k.control), &k);
+    for (const auto& k : controlKinds()) {
+        EXPECT_EQ(findControlKind(k.control), &k);
+    }
     EXPECT_EQ(controlKinds().size(), 11u);
     EXPECT_FALSE(findControlKind("checkbox")->offered);
     EXPECT_FALSE(findControlKind("checkbox_group")->offered);

@@ -90,15 +90,20 @@ inline void runRow(Backend backend, const Row& row) {
     auto answer = s.call(call);
     ASSERT_EQ(answer.status, row.status) << answer.response.body.substr(0, 2000);
     if (row.code.empty()) {
-        if (answer.status != 204 && answer.header("Content-Type").rfind("application/json", 0) == 0)
+        if (answer.status != 204 && answer.header("Content-Type").rfind("application/json", 0) == 0) {
             EXPECT_TRUE(answer.body.is_object()) << answer.response.body;
+        }
     } else {
         ASSERT_TRUE(answer.body.is_object()) << answer.response.body;
         EXPECT_EQ(answer.body.value("code", ""), row.code);
-        if (!row.message.empty()) EXPECT_EQ(answer.body.value("message", ""), row.message);
+        if (!row.message.empty()) {
+            EXPECT_EQ(answer.body.value("message", ""), row.message);
+        }
         EXPECT_TRUE(workspace::hasChinese(answer.body.value("message", ""))) << answer.body.dump();
         EXPECT_EQ(answer.body.value("field", ""), row.field);
-        for (const auto& t : watchedTables()) EXPECT_EQ(s.snapshot(t), before[t]) << "refused request changed " << t;
+        for (const auto& t : watchedTables()) {
+            EXPECT_EQ(s.snapshot(t), before[t]) << "refused request changed " << t;
+        }
     }
     if (row.check) row.check(s, answer);
 }

@@ -46,6 +46,9 @@ World build(TestService& s) {
     World w;
     w.employee = addEmployee(s, s.tenantA, "batch_clerk", {"account.view", "account.batch", "account.edit"});
     auto game = makeGame(s, "王者荣耀");
+    for (const char* tag : {"T1", "T2"}) makeDictionaryItem(s, "tenant_a_admin", "account_tag", tag, std::string("标签") + tag);
+    makeDictionaryItem(s, "tenant_a_admin", "account_tag", "T9", "停用的标签", false);
+    for (const char* tag : {"D1", "D2", "D9"}) makeDictionaryItem(s, "tenant_a_admin", "distribution_tag", tag, std::string("分发") + tag);
     auto admin = [&](const std::string& name, GameAccount a) { w.a[name] = makeAccount(s, "tenant_a_admin", s.tenantA, a); };
     auto own = [&](const std::string& name, GameAccount a) { w.a[name] = makeAccount(s, "batch_clerk", s.tenantA, a); };
     admin("good1", accountOf(game, "g1", 10000, "D1"));
@@ -221,13 +224,20 @@ std::vector<Row> rows() {
         {"distribution tag: set, and an empty one clears",
          [](TestService&, World& w) {
              return patchJson("/game-accounts/batch", "tenant_a_admin",
-                              {{"items", {item(w.a["good1"])}}, {"distributionTagId", ""}});
+                              {{"items", {item(w.a["good1"]), item(w.a["good2"])}}, {"distributionTagId", ""}});
          },
          200, "", "",
          [](TestService& s, World& w, const Answer&) {
              EXPECT_EQ(stored(s, s.tenantA, w.a["good1"].id).distributionTagId, "");
-             EXPECT_EQ(s.count("operation_logs", "summary = '批量修改分发标签（成功 1 个，失败 0 个）'"), 1);
+             EXPECT_EQ(stored(s, s.tenantA, w.a["good2"].id).distributionTagId, "");
+             EXPECT_EQ(s.count("operation_logs", "summary = '批量修改分发标签（成功 2 个，失败 0 个）'"), 1);
          }},
+        {"distribution tag: set",
+         [](TestService&, World& w) {
+             return patchJson("/game-accounts/batch", "tenant_a_admin", {{"items", {item(w.a["good1"])}}, {"distributionTagId", "D2"}});
+         },
+         200, "", "",
+         [](TestService& s, World& w, const Answer&) { EXPECT_EQ(stored(s, s.tenantA, w.a["good1"].id).distributionTagId, "D2"); }},
         {"refused: both scopes",
          [](TestService&, World& w) {
              return patchJson("/game-accounts/batch", "tenant_a_admin",
@@ -263,6 +273,29 @@ std::vector<Row> rows() {
                               {{"items", {item(w.a["good1"])}}, {"tagMode", "add"}, {"tagIds", json::array()}});
          },
          400, "VALIDATION_FAILED", "tagIds"},
+        {"refused: an account tag the tenant does not have",
+         [](TestService&, World& w) {
+             return patchJson("/game-accounts/batch", "tenant_a_admin",
+                              {{"items", {item(w.a["good1"])}}, {"tagMode", "add"}, {"tagIds", {"T2", "TX"}}});
+         },
+         400, "VALIDATION_FAILED", "tagIds"},
+        {"refused: a disabled account tag",
+         [](TestService&, World& w) {
+             return patchJson("/game-accounts/batch", "tenant_a_admin",
+                              {{"items", {item(w.a["good1"])}}, {"tagMode", "set"}, {"tagIds", {"T9"}}});
+         },
+         400, "VALIDATION_FAILED", "tagIds"},
+        {"refused: a distribution tag of the wrong kind",
+         [](TestService&, World& w) {
+             return patchJson("/game-accounts/batch", "tenant_a_admin", {{"items", {item(w.a["good1"])}}, {"distributionTagId", "T1"}});
+         },
+         400, "VALIDATION_FAILED", "distributionTagId"},
+        {"refused: tag scope over an unknown tag",
+         [](TestService&, World&) {
+             return patchJson("/game-accounts/batch", "tenant_a_admin",
+                              {{"distributionTagIds", {"D1", "DX"}}, {"priceChange", {{"mode", "set"}, {"value", "1"}}}});
+         },
+         400, "VALIDATION_FAILED", "distributionTagIds"},
         {"refused: no account ticked",
          [](TestService&, World&) {
              return patchJson("/game-accounts/batch", "tenant_a_admin",

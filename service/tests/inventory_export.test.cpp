@@ -58,7 +58,9 @@ protected:
         s = serviceOrSkip(GetParam());
         if (!s) GTEST_SKIP() << skipReason();
         s->seedCast();
-        addEmployee(*s, s->tenantA, "export_clerk", {"account.view", "account.export"});
+        clerk = addEmployee(*s, s->tenantA, "export_clerk", {"account.view", "account.export"});
+        makeDictionaryItem(*s, "tenant_a_admin", "recovery_channel", "own", "自营渠道");
+        makeDictionaryItem(*s, "tenant_a_admin", "account_tag", "best", "优质库存");
         g1 = makeGame(*s, "王者荣耀", {{"QQ", "安卓QQ"}});
         g2 = makeGame(*s, "原神:国服");
         server = makeServer(*s, g1, "一区");
@@ -77,6 +79,9 @@ protected:
             a.gameAttributes = std::move(attributes);
             if (game == g1) a.accountType = "QQ", a.serverId = server;
             a.acquiredAt = shanghai("2026-12-01T09:30");
+            a.recoveryChannelId = "own";
+            a.recoveryEmployeeId = clerk;
+            a.tagIds = {"best", "gone"};
             return makeAccount(*s, "tenant_a_admin", s->tenantA, a);
         };
         make(g1, "wz-1", 18000, 10000, {{level, 30}, {heroes, {heroA, heroB}}});
@@ -108,7 +113,7 @@ protected:
     }
 
     std::unique_ptr<TestService> s;
-    std::string g1, g2, server, level, heroes, heroA, heroB;
+    std::string clerk, g1, g2, server, level, heroes, heroA, heroB;
 };
 
 TEST_P(InventoryExport, OneSheetPerGameWithItsSummaryTitleCaptionAndHeader) {
@@ -161,6 +166,12 @@ TEST_P(InventoryExport, TheListsFiltersAndTheCallersRightsShapeTheFile) {
     EXPECT_EQ(wz["rows"][4][1], "***");
     EXPECT_EQ(wz["rows"].dump().find("wz-1"), std::string::npos);
     EXPECT_EQ(wz["rows"].dump().find("other-tenant"), std::string::npos);
+
+    // Dictionary items and employees by their names; an id nobody knows stays as it is.
+    auto named = sheetsOf(exportAs("tenant_a_admin", {{"statuses", "all"}, {"gameId", g2}, {"fields", "tagIds,recoveryChannelId,recoveryEmployeeId"}}));
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0]["rows"][3], json({"库存编号", "账号标签", "收号渠道", "回收客服"}));
+    EXPECT_EQ(named[0]["rows"][4], json({"A00003", "优质库存、gone", "自营渠道", "export_clerk"}));
 
     // "none": the number only.
     auto bare = sheetsOf(exportAs("tenant_a_admin", {{"statuses", "all"}, {"fields", "none"}}));

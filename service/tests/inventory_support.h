@@ -187,6 +187,12 @@ inline std::string makeOption(TestService& s, const std::string& gameId, const s
     return a.body.value("id", "");
 }
 
+// A business-dictionary item of the tenant, made through its own API by the administrator.
+inline void makeDictionaryItem(TestService& s, const std::string& admin, const std::string& type, const std::string& id,
+                               const std::string& label, bool enabled = true) {
+    expectCall(s, postJson("/dictionary-items", admin, {{"type", type}, {"id", id}, {"label", label}, {"enabled", enabled}}), 200);
+}
+
 // Creates the account through the record's create primitive as the login; returns it as stored.
 inline GameAccount makeAccount(TestService& s, const std::string& username, const std::string& tenantId,
                                GameAccount a, const std::optional<std::string>& password = std::nullopt) {

@@ -54,7 +54,7 @@ std::string name(const Route& r) { return r.method + " " + r.pattern; }
 
 // Tables a refused request may still touch: its own bookkeeping, never business records.
 bool bookkeeping(const std::string& table) {
-    static const std::set<std::string> tables = {"request_log", "sessions", "idempotency_records", "jwe_seen",
+    static const std::set<std::string> tables = {"request_log", "sessions", "idempotency_records", "jwe_replays", "jwe_seen",
                                                  "rate_limits"};
     return tables.count(table) > 0;
 }

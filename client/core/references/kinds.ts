@@ -23,7 +23,8 @@ export const REFERENCE_SOURCES: Readonly<Record<ReferenceKind, ReferenceSource>>
   games: { path: '/games', permissions: ['games.view', 'account.create'] },
   'game-servers': { path: '/game-servers', permissions: ['game-servers.view', 'account.create'] },
   departments: { path: '/departments', permissions: ['departments.view'] },
-  employees: { path: '/employees', permissions: ['account.view'] },
+  // The staff page lists employees for departments.view holders too.
+  employees: { path: '/employees', permissions: ['account.view', 'departments.view'] },
   'dictionary-items': {
     path: '/dictionary-items',
     query: { page: 1, pageSize: 100, includeDeleted: true },

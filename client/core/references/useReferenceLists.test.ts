@@ -74,12 +74,26 @@ describe('loading the reference lists', () => {
   ])('reports %s, leaves it empty and resolves false', async (_name, answer, shown) => {
     answers['/auth/me'] = identity(['departments.view'])
     if (answer) answers['/departments'] = answer
-    const references = useReferenceLists({ immediate: false })
+    const references = useReferenceLists({ immediate: false, kinds: ['departments'] })
     expect(await references.load()).toBe(false)
     expect(requested).toEqual(['/auth/me', '/departments'])
     expect(references.lists.value.departments).toEqual([])
     expect(toast.error).toHaveBeenCalledTimes(1)
     expect(toast.error).toHaveBeenCalledWith(shown, expect.anything())
+  })
+
+  it('reads only the lists the page asks for; departments.view reads the employees too', async () => {
+    answers['/auth/me'] = identity(['departments.view', 'account.view'])
+    answers['/departments'] = { status: 200, body: { items: [{ id: 'd1', name: '销售部', enabled: true }] } }
+    answers['/employees'] = { status: 200, body: { items: [{ id: 'e1', name: '张三', enabled: true }] } }
+    const staffPage = useReferenceLists({ immediate: false, kinds: ['departments', 'employees'] })
+    expect(await staffPage.load()).toBe(true)
+    expect(requested.slice(1).sort()).toEqual(['/departments', '/employees'])
+
+    requested = []
+    answers['/auth/me'] = identity(['departments.view'])
+    expect(await useReferenceLists({ immediate: false }).load()).toBe(true)
+    expect(requested.slice(1).sort()).toEqual(['/departments', '/employees'])
   })
 
   it('loads nothing when the identity cannot be read', async () => {

@@ -20,6 +20,8 @@ export interface ReferenceListsOptions {
   immediate?: boolean
   /** Reads the identity afresh; by default GET /auth/me, adopted by the identity store. */
   loadIdentity?: () => Promise<Identity>
+  /** The lists the page needs (default all five); the others stay empty and are never requested. */
+  kinds?: readonly ReferenceKind[]
 }
 
 function defaultLoadIdentity(): Promise<Identity> {
@@ -34,6 +36,7 @@ export function useReferenceLists(options: ReferenceListsOptions = {}) {
   const lists = shallowRef<ReferenceLists>(emptyLists())
   const loading = ref(false)
   const loadIdentity = options.loadIdentity ?? defaultLoadIdentity
+  const kinds = options.kinds ?? REFERENCE_KINDS
 
   function store(kind: ReferenceKind, entries: ReferenceEntry[]) {
     lists.value = { ...lists.value, [kind]: entries }
@@ -51,7 +54,7 @@ export function useReferenceLists(options: ReferenceListsOptions = {}) {
       }
       const results = await Promise.all(
         REFERENCE_KINDS.map(async (kind) => {
-          if (!REFERENCE_SOURCES[kind].permissions.some((key) => can(identity, key))) {
+          if (!kinds.includes(kind) || !REFERENCE_SOURCES[kind].permissions.some((key) => can(identity, key))) {
             store(kind, [])
             return true
           }

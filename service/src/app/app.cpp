@@ -425,18 +425,12 @@ http::Response App::Impl::respond(RequestContext& ctx, Reply reply) {
         r.status = 204;
         r.setHeader("Cache-Control", "no-store");
         r.setHeader("X-Request-Id", ctx.requestId);
-    } else if (!reply.contentType.empty()) {
-        r.status = reply.status;
-        r.body = std::move(reply.serialised);
-        r.setHeader("Content-Type", reply.contentType);
-        r.setHeader("Cache-Control", "private, max-age=31536000, immutable");
-        r.setHeader("X-Content-Type-Options", "nosniff");
-        r.setHeader("X-Request-Id", ctx.requestId);
     } else if (!reply.serialised.empty()) {
         r.status = reply.status;
         r.body = std::move(reply.serialised);
-        r.setHeader("Content-Type", "application/json; charset=utf-8");
-        r.setHeader("Cache-Control", "no-store");
+        r.setHeader("Content-Type", reply.mediaType.empty() ? "application/json; charset=utf-8" : reply.mediaType);
+        if (!reply.mediaType.empty()) r.setHeader("X-Content-Type-Options", "nosniff");
+        r.setHeader("Cache-Control", reply.cacheControl.empty() ? "no-store" : reply.cacheControl);
         r.setHeader("X-Request-Id", ctx.requestId);
     } else {
         r = jsonResponse(reply.status, reply.body, ctx.requestId);

@@ -7,6 +7,8 @@
 #include "inventory/inventory_feature.h"
 #include "navigation/navigation_routes.h"
 #include "notifications/notification_routes.h"
+#include "organization/company_feature.h"
+#include "organization/users_feature.h"
 #include "platform/platform_feature.h"
 #include "search/search_routes.h"
 #include "workbench/workbench_routes.h"
@@ -19,6 +21,8 @@ std::vector<Feature> features(AppServices& s) {
     std::vector<Feature> rows = {
         authFeature,
         platform::feature(),
+        organization::staffFeature(s.passwords),
+        organization::companyFeature(),
         navigation::feature(),
         notices::feature(),
         agents::feature(),

@@ -47,7 +47,6 @@ Feature feature(Needs needs) {
                 bindAuthRoutes(r, kept);
                 bindRegistrationRoutes(r, kept);
             },
-            .tenantSearch = {peopleGroup},
             .platformSearch = {tenantsGroup},
             .adminVerbs = adminVerbs()};
 }

@@ -191,21 +191,26 @@ long long nextCounter(soci::session& sql, const std::string& name, long long sta
     return storage::scalar(sql, Sql("UPDATE counters SET value = value + 1 WHERE name = ").bind(name).text(" RETURNING value"));
 }
 
+namespace {
+Membership membershipFrom(const Row& r) {
+    Membership m;
+    m.loginId = r.text("login_id");
+    m.tenantId = r.text("tenant_id");
+    m.isAdmin = r.flag("is_admin");
+    auto parsed = nlohmann::json::parse(r.text("role_ids"), nullptr, false);
+    if (parsed.is_array())
+        for (auto& k : parsed)
+            if (k.is_string()) m.roleIds.push_back(k.get<std::string>());
+    return m;
+}
+const char* kMembershipColumns = "login_id, tenant_id, is_admin, role_ids";
+}  // namespace
+
 std::vector<Membership> membershipsOf(soci::session& sql, const std::string& loginId) {
     return storage::all(sql,
-                        Sql("SELECT tenant_id, is_admin, role_ids FROM memberships WHERE login_id = ").bind(loginId)
+                        Sql("SELECT ").text(kMembershipColumns).text(" FROM memberships WHERE login_id = ").bind(loginId)
                             .text(" ORDER BY created_at"),
-                        [&](const Row& r) {
-                            Membership m;
-                            m.loginId = loginId;
-                            m.tenantId = r.text("tenant_id");
-                            m.isAdmin = r.flag("is_admin");
-                            auto parsed = nlohmann::json::parse(r.text("role_ids"), nullptr, false);
-                            if (parsed.is_array())
-                                for (auto& k : parsed)
-                                    if (k.is_string()) m.roleIds.push_back(k.get<std::string>());
-                            return m;
-                        });
+                        membershipFrom);
 }
 
 void upsertMembership(soci::session& sql, const Membership& m) {
@@ -253,6 +258,50 @@ void insertPlatformRole(soci::session& sql, const Role& role, int order) {
                      {"permissions", keyJson(role.permissions)},
                      {"sort_order", order},
                      {"created_at", tools::nowMillis()}});
+}
+
+std::vector<Login> listLogins(soci::session& sql) {
+    return storage::all(sql, Sql("SELECT ").text(kLoginColumns).text(" FROM logins ORDER BY created_at, id"), loginFrom);
+}
+
+std::vector<Login> tenantLogins(soci::session& sql, const std::string& tenantId) {
+    return storage::all(sql,
+                        Sql("SELECT ").text(kLoginColumns).text(" FROM logins WHERE tenant_id = ").bind(tenantId)
+                            .text(" ORDER BY created_at, id"),
+                        loginFrom);
+}
+
+std::vector<Membership> allMemberships(soci::session& sql) {
+    return storage::all(sql, Sql("SELECT ").text(kMembershipColumns).text(" FROM memberships ORDER BY created_at"),
+                        membershipFrom);
+}
+
+std::vector<Membership> membershipsIn(soci::session& sql, const std::string& tenantId) {
+    return storage::all(sql,
+                        Sql("SELECT ").text(kMembershipColumns).text(" FROM memberships WHERE tenant_id = ").bind(tenantId)
+                            .text(" ORDER BY created_at"),
+                        membershipFrom);
+}
+
+void removeMembership(soci::session& sql, const std::string& loginId, const std::string& tenantId) {
+    storage::exec(sql, Sql("DELETE FROM memberships WHERE login_id = ").bind(loginId).text(" AND tenant_id = ").bind(tenantId));
+}
+
+void updateLogin(soci::session& sql, const std::string& loginId, const std::string& username,
+                 const std::string& displayName, bool enabled) {
+    refusingTakenNames([&] {
+        storage::update(sql, "logins",
+                        {{"username", username},
+                         {"display_name", displayName},
+                         {"enabled", enabled ? 1 : 0},
+                         {"updated_at", tools::nowMillis()}},
+                        Sql("id = ").bind(loginId));
+    });
+}
+
+void setPasswordHash(soci::session& sql, const std::string& loginId, const std::string& passwordHash) {
+    storage::update(sql, "logins", {{"password_hash", passwordHash}, {"updated_at", tools::nowMillis()}},
+                    Sql("id = ").bind(loginId));
 }
 
 }  // namespace wb::repo

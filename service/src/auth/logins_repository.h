@@ -47,4 +47,17 @@ void insertTenantRole(soci::session& sql, const std::string& tenantId, const Rol
 std::vector<Role> platformRoles(soci::session& sql);
 void insertPlatformRole(soci::session& sql, const Role& role, int order);
 
+// Managing logins from the staff pages.
+// Every login, oldest first; and the logins of one tenant (its administrators and employees).
+std::vector<Login> listLogins(soci::session& sql);
+std::vector<Login> tenantLogins(soci::session& sql, const std::string& tenantId);
+// Every membership; and the memberships in one tenant ("" = the platform).
+std::vector<Membership> allMemberships(soci::session& sql);
+std::vector<Membership> membershipsIn(soci::session& sql, const std::string& tenantId);
+void removeMembership(soci::session& sql, const std::string& loginId, const std::string& tenantId);
+// Throws ApiError 409 USERNAME_TAKEN when the name is in use by another login.
+void updateLogin(soci::session& sql, const std::string& loginId, const std::string& username,
+                 const std::string& displayName, bool enabled);
+void setPasswordHash(soci::session& sql, const std::string& loginId, const std::string& passwordHash);
+
 }  // namespace wb::repo

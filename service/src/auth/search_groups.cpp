@@ -10,25 +10,6 @@ namespace wb::auth {
 using storage::Row;
 using storage::Sql;
 
-std::optional<SearchGroup> peopleGroup(soci::session& sql, const Principal& who, const SearchQuery& q) {
-    if (!who.holds("departments.view")) return std::nullopt;
-    SearchGroup g{"organization", "部门与员工"};
-    Sql from(" FROM logins WHERE tenant_id = ");
-    from.bind(who.tenantId).text(" AND kind IN ('tenant_admin', 'employee')");
-    from.append(quick_search::everyTermIn(storage::dialectOf(sql), {"username", "display_name"}, q.terms));
-    quick_search::fill(sql, g, "id, username, display_name, kind, enabled", from, {"display_name", "username"},
-                       "display_name, username", q, [&](const Row& r) {
-        auto id = r.text("id"), username = r.text("username"), displayName = r.text("display_name");
-        auto label = displayName.empty() ? username : displayName;
-        std::string description = r.text("kind") == "tenant_admin" ? "管理员" : "员工";
-        description += " · " + username;
-        if (!r.flag("enabled")) description += " · 已停用";
-        auto match = quick_search::containsAll(label, q.terms) ? std::string() : quick_search::snippet(username, q.terms);
-        g.items.push_back(quick_search::item(id, label, description, match, "/organization?employeeId=" + id));
-    });
-    return g;
-}
-
 std::optional<SearchGroup> tenantsGroup(soci::session& sql, const Principal& who, const SearchQuery& q) {
     if (!who.holds("platform.tenants.view")) return std::nullopt;
     SearchGroup g{"tenants", "租户"};

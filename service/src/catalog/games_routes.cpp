@@ -193,7 +193,8 @@ Reply updateGame(RequestContext& ctx) {
 Reply showImage(RequestContext& ctx) {
     auto image = ctx.storage.read([&](soci::session& sql) { return findImage(sql, ctx.param("id")); });
     if (!image) throw ApiError(codes::notFound, "图片不存在或已被删除");
-    return Reply::file(std::move(image->bytes), image->mediaType);
+    // A new image gets a new address, so what is at one never changes.
+    return Reply::file(std::move(image->bytes), image->mediaType, "private, max-age=31536000, immutable");
 }
 
 }  // namespace wb::catalog

@@ -75,7 +75,8 @@ struct Reply {
     nlohmann::json body;
     bool empty = false;
     std::string serialised;  // when set, sent instead of body (already JSON text)
-    std::string contentType;  // when set, serialised holds bytes of this type (a stored image), not JSON
+    std::string mediaType;     // when set, serialised is sent as this type instead of JSON (pictures)
+    std::string cacheControl;  // "" means no-store
 
     Reply() : body(nlohmann::json::object()) {}
     Reply(nlohmann::json b, int s = 200) : status(s), body(std::move(b)) {}  // NOLINT: implicit on purpose
@@ -84,11 +85,13 @@ struct Reply {
         r.serialised = std::move(text);
         return r;
     }
-    // Bytes that never change at their address (a new image gets a new address), so the browser may keep them.
-    static Reply file(std::string bytes, std::string contentType) {
+    // Bytes of another type, e.g. a stored picture. Answers whose address changes with their content may be
+    // cached ("private, max-age=31536000, immutable").
+    static Reply file(std::string bytes, std::string mediaType, std::string cacheControl = {}) {
         Reply r;
         r.serialised = std::move(bytes);
-        r.contentType = std::move(contentType);
+        r.mediaType = std::move(mediaType);
+        r.cacheControl = std::move(cacheControl);
         return r;
     }
     static Reply noContent() {

@@ -1,10 +1,12 @@
 #include "inventory/account_batch.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "core/change.h"
 #include "inventory/accounts_repository.h"
+#include "organization/dictionary.h"
 #include "tools/amounts.h"
 
 namespace wb::inventory {
@@ -67,6 +69,23 @@ std::vector<std::string> tagScopeAccounts(Change& c, const std::vector<std::stri
     if (!who.isAdmin) q.text(" AND a.created_by = ").bind(who.loginId);
     q.text(" ORDER BY a.number_seq");
     return storage::all(c.sql, q, [](const storage::Row& r) { return r.text("id"); });
+}
+
+// The dictionary items the edit names must be the tenant's: account tags and the distribution tag to set among
+// its enabled items, the tag scope's tags among all it has had (accounts may still carry a deleted one).
+void checkDictionaryItems(soci::session& sql, const std::string& tenantId, const BatchEdit& e) {
+    std::map<std::string, organization::DictionaryItem> items;
+    for (auto& item : organization::dictionaryItemsOf(sql, tenantId)) items[item.type + "/" + item.id] = item;
+    auto usable = [&](const char* type, const std::string& id) {
+        auto it = items.find(std::string(type) + "/" + id);
+        return it != items.end() && it->second.enabled && !it->second.deleted;
+    };
+    for (const auto& id : e.tagIds)
+        if (!usable("account_tag", id)) throw ApiError(codes::invalid, "账号标签不存在或已停用：" + id, "tagIds");
+    if (e.distributionTagId && !e.distributionTagId->empty() && !usable("distribution_tag", *e.distributionTagId))
+        throw ApiError(codes::invalid, "分发标签不存在或已停用", "distributionTagId");
+    for (const auto& id : e.distributionTagIds)
+        if (!items.count("distribution_tag/" + id)) throw ApiError(codes::invalid, "分发标签不存在：" + id, "distributionTagIds");
 }
 
 }  // namespace
@@ -133,6 +152,7 @@ Reply batchEditAccounts(RequestContext& ctx) {
     const auto& who = ctx.who();
     const char* what = edit.price ? "批量改价" : edit.tagMode ? "批量修改账号标签" : "批量修改分发标签";
     return change(ctx, what, [&](Change& c) {
+        checkDictionaryItems(c.sql, c.tenantId(), edit);
         // The accounts asked for, each with the version the caller saw (the tag scope takes the current one).
         std::vector<BatchEdit::Item> items;
         std::set<std::string> seen;

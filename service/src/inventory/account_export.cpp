@@ -17,6 +17,8 @@
 #include "inventory/account_list.h"
 #include "inventory/account_wire.h"
 #include "inventory/accounts_repository.h"
+#include "organization/dictionary.h"
+#include "organization/employees.h"
 #include "storage/storage.h"
 #include "tools/business_time.h"
 #include "tools/crypto.h"
@@ -328,6 +330,17 @@ Reply exportAccounts(RequestContext& ctx) {
                 for (std::size_t j = 0; j < part.size(); ++j) accounts[i + j].tagIds = std::move(part[j].tagIds);
             }
         auto names = catalogNamesFor(sql, accounts);
+        // Dictionary labels (deleted items keep theirs) and employee names; an id nobody knows stays as it is.
+        std::map<std::string, std::string> labels, people;
+        if (has("tagIds") || has("recoveryChannelId"))
+            for (const auto& item : organization::dictionaryItemsOf(sql, who.tenantId)) labels[item.type + "/" + item.id] = item.label;
+        if (has("recoveryEmployeeId"))
+            for (const auto& e : organization::employeesOf(sql, who.tenantId))
+                people[e.login.id] = e.login.displayName.empty() ? e.login.username : e.login.displayName;
+        auto label = [&](const std::string& type, const std::string& id) {
+            auto it = labels.find(type + "/" + id);
+            return it == labels.end() ? id : it->second;
+        };
 
         std::map<std::string, std::vector<const GameAccount*>> byGame;
         for (const auto& a : accounts) byGame[a.gameId].push_back(&a);
@@ -363,15 +376,18 @@ Reply exportAccounts(RequestContext& ctx) {
                     else if (key == "realNameStatus") cells.push_back(a->realNameStatus);
                     else if (key == "tagIds") {
                         std::string tags;
-                        for (const auto& t : a->tagIds) tags += (tags.empty() ? "" : "、") + t;
+                        for (const auto& t : a->tagIds) tags += (tags.empty() ? "" : "、") + label("account_tag", t);
                         cells.push_back(tags);
                     } else if (key == "gameAttributes") {
                         for (const auto& d : attributes.definitions)
                             cells.push_back(attributeCell(d, a->gameAttributes.value(d.id, nlohmann::json()), attributes.optionLabels));
                     } else if (key == "costPrice") cells.push_back(cents(a->costCents));
                     else if (key == "acquiredAt") cells.push_back(moment(a->acquiredAt));
-                    else if (key == "recoveryChannelId") cells.push_back(a->recoveryChannelId);
-                    else if (key == "recoveryEmployeeId") cells.push_back(a->recoveryEmployeeId);
+                    else if (key == "recoveryChannelId") cells.push_back(a->recoveryChannelId.empty() ? "" : label("recovery_channel", a->recoveryChannelId));
+                    else if (key == "recoveryEmployeeId") {
+                        auto it = people.find(a->recoveryEmployeeId);
+                        cells.push_back(it == people.end() ? a->recoveryEmployeeId : it->second);
+                    }
                     else if (key == "sellingPrice") cells.push_back(cents(a->priceCents));
                     else if (key == "salePrice" || key == "soldAt") cells.push_back(Cell());  // no sales yet
                     else if (key == "updatedAt") cells.push_back(Moment{a->updatedAt});

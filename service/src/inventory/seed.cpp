@@ -179,6 +179,8 @@ void insertRows(soci::session& sql, const std::vector<Generator::Made>& rows) {
         accounts.add(values);
         for (const auto& tag : row.tags) tags.add({row.columns[1].second, row.id, tag});
     }
+    accounts.finish();
+    tags.finish();
 }
 
 }  // namespace

@@ -227,46 +227,81 @@ std::string foldedColumn(Dialect dialect, std::string_view column) {
 }
 
 struct Inserter::Impl {
+    soci::session& sql;
+    std::string head;  // INSERT INTO table (columns) VALUES
+    std::size_t width = 0;
+    bool batched = false;
+    // SQLite: the prepared statement and the values it is bound to.
     std::vector<std::string> texts;
     std::vector<soci::indicator> indicators;
     std::optional<soci::statement> statement;
+    // PostgreSQL: the rows waiting for the next statement.
+    std::vector<std::vector<Value>> pending;
+    static constexpr std::size_t kRowsPerStatement = 200;
+
+    explicit Impl(soci::session& s) : sql(s) {}
+    void flush() {
+        if (pending.empty()) return;
+        Sql q(head);
+        for (std::size_t r = 0; r < pending.size(); ++r) {
+            q.text(r ? ", (" : "(");
+            for (std::size_t i = 0; i < width; ++i) q.text(i ? ", " : "").bind(pending[r][i]);
+            q.text(")");
+        }
+        pending.clear();
+        exec(sql, q);
+    }
 };
 
-Inserter::Inserter(soci::session& sql, std::string_view table, std::vector<std::string> columns) : impl_(std::make_unique<Impl>()) {
+Inserter::Inserter(soci::session& sql, std::string_view table, std::vector<std::string> columns) : impl_(std::make_unique<Impl>(sql)) {
     if (columns.empty()) throw std::logic_error("an insert needs columns");
-    std::string text = "INSERT INTO " + std::string(table) + " (";
-    for (std::size_t i = 0; i < columns.size(); ++i) text += (i ? ", " : "") + columns[i];
-    text += ") VALUES (";
-    for (std::size_t i = 0; i < columns.size(); ++i) text += (i ? ", :p" : ":p") + std::to_string(i + 1);
+    auto& m = *impl_;
+    m.width = columns.size();
+    m.head = "INSERT INTO " + std::string(table) + " (";
+    for (std::size_t i = 0; i < columns.size(); ++i) m.head += (i ? ", " : "") + columns[i];
+    m.head += ") VALUES ";
+    // SQLite looks its named placeholders up one by one, so a statement of many rows costs quadratic time there.
+    m.batched = dialectOf(sql) == Dialect::Postgres;
+    if (m.batched) return;
+    std::string text = m.head + "(";
+    for (std::size_t i = 0; i < m.width; ++i) text += (i ? ", :p" : ":p") + std::to_string(i + 1);
     text += ")";
-    impl_->texts.resize(columns.size());
-    impl_->indicators.assign(columns.size(), soci::i_ok);
+    m.texts.resize(m.width);
+    m.indicators.assign(m.width, soci::i_ok);
     auto prepared = (sql.prepare << text);
-    for (std::size_t i = 0; i < columns.size(); ++i) prepared, soci::use(impl_->texts[i], impl_->indicators[i]);
-    impl_->statement.emplace(prepared);
+    for (std::size_t i = 0; i < m.width; ++i) prepared, soci::use(m.texts[i], m.indicators[i]);
+    m.statement.emplace(prepared);
 }
 
 Inserter::~Inserter() = default;
 
 void Inserter::add(const std::vector<Value>& values) {
-    if (values.size() != impl_->texts.size()) throw std::logic_error("an inserted row has the wrong number of values");
+    auto& m = *impl_;
+    if (values.size() != m.width) throw std::logic_error("an inserted row has the wrong number of values");
+    if (m.batched) {
+        m.pending.push_back(values);
+        if (m.pending.size() >= Impl::kRowsPerStatement) m.flush();
+        return;
+    }
     for (std::size_t i = 0; i < values.size(); ++i) {
-        impl_->indicators[i] = soci::i_ok;
+        m.indicators[i] = soci::i_ok;
         std::visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, Null>) {
-                    impl_->texts[i].clear();
-                    impl_->indicators[i] = soci::i_null;
+                    m.texts[i].clear();
+                    m.indicators[i] = soci::i_null;
                 } else if constexpr (std::is_same_v<T, std::string>) {
-                    impl_->texts[i] = x;
+                    m.texts[i] = x;
                 } else {
-                    impl_->texts[i] = std::to_string(x);
+                    m.texts[i] = std::to_string(x);
                 }
             },
             values[i]);
     }
-    impl_->statement->execute(true);
+    m.statement->execute(true);
 }
+
+void Inserter::finish() { impl_->flush(); }
 
 }  // namespace wb::storage

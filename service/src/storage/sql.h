@@ -114,9 +114,10 @@ void insert(soci::session& sql, std::string_view table, const Columns& columns);
 // UPDATE table SET columns WHERE where; the number of rows changed.
 long long update(soci::session& sql, std::string_view table, const Columns& columns, const Sql& where);
 
-// Many rows into one table through one prepared statement (bulk loading: seeding, imports). Values travel as
-// text, which both databases convert to the column's type, so a column may take NULL in one row and a number in
-// the next. Run it inside a write transaction.
+// Many rows into one table (bulk loading: seeding, imports), as each database takes them fastest: SQLite through
+// one prepared statement run per row, PostgreSQL in statements of many rows. Values travel as text, which both
+// databases convert to the column's type, so a column may take NULL in one row and a number in the next. Run it
+// inside a write transaction and call finish() before it commits: rows still held are written only then.
 class Inserter {
 public:
     Inserter(soci::session& sql, std::string_view table, std::vector<std::string> columns);
@@ -125,6 +126,7 @@ public:
     Inserter& operator=(const Inserter&) = delete;
     // One row, its values in the order of the columns.
     void add(const std::vector<Value>& values);
+    void finish();
 
 private:
     struct Impl;

@@ -5,6 +5,7 @@
 #include "core/change.h"
 #include "inventory/accounts_repository.h"
 #include "notifications/notices.h"
+#include "storage/sql.h"
 #include "storage/storage.h"
 #include "tools/crypto.h"
 
@@ -74,13 +75,68 @@ MatrixFixture gameAccounts() {
             }};
 }
 
+// Organization records: a department, an employee, a stored company logo and a dictionary item.
+MatrixFixture oneRow(std::string pattern, std::function<std::string(soci::session&, const std::string& tenantId)> make) {
+    return {.patterns = {std::move(pattern)},
+            .make = [make](TestService& s, const std::string& tenantId) -> std::map<std::string, std::string> {
+                return {{"id", s.app().storage().write([&](soci::session& sql) { return make(sql, tenantId); })}};
+            }};
+}
+
+std::vector<MatrixFixture> organization() {
+    return {
+        oneRow("/departments/{id}",
+               [](soci::session& sql, const std::string& tenantId) {
+                   auto id = tools::newId();
+                   auto now = tools::nowMillis();
+                   storage::insert(sql, "departments", {{"id", id}, {"tenant_id", tenantId}, {"name", "销售部"},
+                                                        {"created_at", now}, {"updated_at", now}});
+                   return id;
+               }),
+        oneRow("/employees/{id}",
+               [](soci::session& sql, const std::string& tenantId) {
+                   Login l;
+                   l.id = tools::newId();
+                   l.username = "matrix_" + l.id.substr(l.id.size() - 12);
+                   l.passwordHash = "x";
+                   l.displayName = "矩阵员工";
+                   l.kind = loginKind::employee;
+                   l.tenantId = tenantId;
+                   repo::insertLogin(sql, l);
+                   repo::upsertMembership(sql, Membership{l.id, tenantId, false, {}});
+                   return l.id;
+               }),
+        oneRow("/company/logo/{id}",
+               [](soci::session& sql, const std::string& tenantId) {
+                   auto id = tools::newId();
+                   storage::insert(sql, "company_logos", {{"id", id}, {"tenant_id", tenantId}, {"media_type", "image/png"},
+                                                          {"data", "iVBORw0KGgo="}, {"width", 1}, {"height", 1},
+                                                          {"created_at", tools::nowMillis()}});
+                   return id;
+               }),
+        oneRow("/dictionary-items/{id}",
+               [](soci::session& sql, const std::string& tenantId) {
+                   auto raw = tools::newId();
+                   std::string id = "channel_" + raw.substr(raw.size() - 12);
+                   auto now = tools::nowMillis();
+                   storage::insert(sql, "dictionary_items", {{"tenant_id", tenantId}, {"id", id}, {"type", "recovery_channel"},
+                                                             {"label", "闲鱼"}, {"created_at", now}, {"updated_at", now}});
+                   return id;
+               }),
+    };
+}
+
 }  // namespace
 
 const std::vector<MatrixFixture>& matrixFixtures() {
-    static const std::vector<MatrixFixture> fixtures = {
-        notices(),
-        gameAccounts(),
-    };
+    static const std::vector<MatrixFixture> fixtures = [] {
+        std::vector<MatrixFixture> all = {
+            notices(),
+            gameAccounts(),
+        };
+        for (auto& f : organization()) all.push_back(std::move(f));
+        return all;
+    }();
     return fixtures;
 }
 
