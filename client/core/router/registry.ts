@@ -1,5 +1,6 @@
 // The page registry: page keys to page components. Each feature folder contributes its own pages through a
-// `pages.ts` beside its views that exports `pages` (for example `client/inventory/pages.ts`); a key without an
+// `pages.ts` beside its views that exports `pages` (for example `client/inventory/pages.ts`, or one page folder's
+// own, `client/inventory/entry/pages.ts`); a key without an
 // entry simply has no page yet, so its menu item, hub tab or fixed screen is left out.
 import type { RouteComponent } from 'vue-router'
 import type { HubPageKey, PageKey } from './menus'
@@ -19,7 +20,7 @@ export type RegistryKey = PageKey | HubPageKey | FixedPageKey
 export type PageComponent = RouteComponent | (() => Promise<RouteComponent | { default: RouteComponent }>)
 export type PageRegistry = Partial<Record<RegistryKey, PageComponent>>
 
-const contributions = import.meta.glob<PageRegistry>(['../../*/pages.ts', '../*/pages.ts'], {
+const contributions = import.meta.glob<PageRegistry>(['../../*/pages.ts', '../../*/*/pages.ts', '../*/pages.ts'], {
   eager: true,
   import: 'pages',
 })
