@@ -339,9 +339,9 @@ std::vector<Row> rows() {
          400, "VALIDATION_FAILED", "notes"},
         {"note: a member this call does not take",
          [](TestService&, World& w) {
-             return patchEncrypted("/game-accounts/" + w.a["good1"].id, "tenant_a_admin", {{"sellingPrice", "1.00"}});
+             return patchEncrypted("/game-accounts/" + w.a["good1"].id, "tenant_a_admin", {{"passwordSealed", "x"}});
          },
-         400, "VALIDATION_FAILED", "sellingPrice"},
+         400, "VALIDATION_FAILED", "passwordSealed"},
         {"note: sent in the clear",
          [](TestService&, World& w) { return patchJson("/game-accounts/" + w.a["good1"].id, "tenant_a_admin", {{"notes", "x"}}); },
          415, "ENCRYPTION_REQUIRED"},

@@ -1,10 +1,8 @@
-// Changing one account through PATCH /game-accounts/{id}.
+// Changing one account through PATCH /game-accounts/{id}: the account body (every member optional; absent ones
+// stay as stored), sent encrypted, checked by the one account-body check, with the `version` the edit started
+// from when the caller has one (the detail's edit does; the table's inline note does not).
 #pragma once
 
-#include <optional>
-#include <string>
-
-#include "core/input.h"
 #include "inventory/game_account.h"
 
 namespace wb {
@@ -16,14 +14,6 @@ struct Principal;
 namespace wb::inventory {
 
 class CredentialVault;
-
-inline constexpr std::size_t kNotesMaxChars = 1000;
-
-// The members of the account body a PATCH may carry; absent members stay as stored.
-struct AccountPatch {
-    input::Patch<std::string> notes;
-};
-AccountPatch readAccountPatch(const input::Object& in);
 
 // The edit rule for one account, plus 作废号 blocking every edit: 403 / 409 with the reason.
 void refuseUnlessEditable(const Principal& who, const GameAccount& a);

@@ -53,6 +53,7 @@ Feature feature(const tools::SecretBox* secrets) {
                     if (!vault) throw std::logic_error("the inventory's routes need the secret box");
                     bindAccountRoutes(r, vault);
                     bindEntryRoutes(r, vault);
+                    bindDetailRoutes(r, vault);
                 },
             .adminVerbs = {seedVerb()}};
 }

@@ -21,5 +21,6 @@ Feature feature(const tools::SecretBox* secrets);
 // it is gone once the routes are bound).
 using Vault = std::shared_ptr<const CredentialVault>;
 void bindAccountRoutes(Router& r, const Vault& vault);
+void bindDetailRoutes(Router& r, const Vault& vault);
 
 }  // namespace wb::inventory

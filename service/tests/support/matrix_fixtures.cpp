@@ -34,8 +34,18 @@ MatrixFixture notices() {
 }
 
 // A game account of the tenant, made by its administrator through the record's create primitive.
+// A one-pixel PNG, for the screenshot routes.
+constexpr const char* kTinyPng =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+
 MatrixFixture gameAccounts() {
-    return {.patterns = {"/game-accounts/{id}", "/game-accounts/{id}/screenshots"},
+    return {.patterns = {"/game-accounts/{id}", "/game-accounts/{id}/credentials/reveal",
+                         "/game-accounts/{id}/screenshots", "/game-accounts/{id}/screenshots/{screenshotId}",
+                         "/game-accounts/{id}/screenshots/order", "/game-accounts/{id}/data-sources",
+                         "/game-accounts/{id}/public-product", "/game-accounts/{id}/actions/mark-problem",
+                         "/game-accounts/{id}/actions/restore", "/game-accounts/{id}/actions/void",
+                         "/game-accounts/{id}/actions/void-restore", "/game-accounts/{id}/actions/recovery-complete",
+                         "/game-accounts/{id}/actions/recovery-return"},
             .make = [](TestService& s, const std::string& tenantId) -> std::map<std::string, std::string> {
                 http::Request request;
                 RequestContext ctx(request, tools::requestId(), s.app().storage());
@@ -47,14 +57,23 @@ MatrixFixture gameAccounts() {
                 inventory::GameAccount a;
                 a.gameId = "matrix-game";
                 a.loginAccount = "matrix-login";
-                change(ctx, "新建账号", [&](Change& c) { inventory::createAccount(c, a); });
-                return {{"id", a.id}};
+                inventory::Screenshot shot;
+                change(ctx, "新建账号", [&](Change& c) {
+                    inventory::createAccount(c, a);
+                    shot.accountId = a.id;
+                    shot.purpose = "game";
+                    shot.mimeType = "image/png";
+                    shot.byteSize = 70;
+                    inventory::insertScreenshot(c, shot, kTinyPng);
+                });
+                return {{"id", a.id}, {"screenshotId", shot.id}};
             },
-            .body = [](const std::string&, const std::string& pattern) {
-                if (pattern == "/game-accounts/{id}/screenshots")  // a 1 × 1 PNG
-                    return nlohmann::json{{"purpose", "game"}, {"mimeType", "image/png"},
-                                          {"data", "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="}};
-                return nlohmann::json{{"notes", "矩阵备注"}};
+            .body = [](const std::string& method, const std::string& pattern) {
+                if (method == "PATCH") return nlohmann::json{{"notes", "矩阵备注"}};
+                if (pattern.ends_with("/screenshots"))
+                    return nlohmann::json{{"data", kTinyPng}, {"mimeType", "image/png"}, {"purpose", "game"}};
+                if (pattern.ends_with("/order")) return nlohmann::json{{"ids", nlohmann::json::array()}};
+                return nlohmann::json{{"reason", "矩阵理由"}};
             }};
 }
 

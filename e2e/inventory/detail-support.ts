@@ -1,0 +1,168 @@
+// The world the detail's browser test starts from, made through the service's own calls: a catalogue operator
+// makes the game with its attributes, the tenant's administrator enters an account (encrypted, with a password)
+// and uploads its detail images. Bodies are encrypted by the client's own code.
+import { deflateSync } from 'node:zlib'
+import { expect, request, type APIRequestContext } from '@playwright/test'
+import { encryptCompact, validateKeySet } from '../../client/core/api/jwe'
+import type { Service } from '../support/service'
+
+export const PASSWORD = 'Detail-Passw0rd!'
+export const GAME_PASSWORD = 'Game-pw-8842'
+
+export interface World {
+  accountId: string
+  number: string
+  skin: string
+  level: string
+  options: Record<string, string>
+  detailImages: string[]
+}
+
+async function encrypted(api: APIRequestContext, service: Service, method: 'POST' | 'PATCH', path: string, body: unknown) {
+  const keys = await (await api.get(`${service.url}/api/v1/common/jwe/public_keys`)).json()
+  const token = await encryptCompact(JSON.stringify(body), validateKeySet(keys))
+  return api.fetch(`${service.url}/api/v1${path}`, {
+    method,
+    headers: { 'Content-Type': 'application/jose', Origin: service.url },
+    data: token,
+  })
+}
+
+async function signedIn(service: Service, username: string): Promise<APIRequestContext> {
+  const api = await request.newContext()
+  const answer = await encrypted(api, service, 'POST', '/auth/login', { username, password: PASSWORD, client: 'web' })
+  expect(answer.ok(), await answer.text()).toBe(true)
+  return api
+}
+
+async function post<T>(api: APIRequestContext, service: Service, path: string, body: unknown): Promise<T> {
+  const answer = await api.post(`${service.url}/api/v1${path}`, { data: body, headers: { Origin: service.url } })
+  expect(answer.ok(), `${path}: ${await answer.text()}`).toBe(true)
+  return (await answer.json()) as T
+}
+
+/** A real PNG of one colour. */
+export function png(width: number, height: number, rgb: [number, number, number]): Buffer {
+  const table = Array.from({ length: 256 }, (_, n) => {
+    let c = n
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1
+    return c >>> 0
+  })
+  const crc = (bytes: Buffer) => {
+    let c = 0xffffffff
+    for (const b of bytes) c = table[(c ^ b) & 0xff] ^ (c >>> 8)
+    return (c ^ 0xffffffff) >>> 0
+  }
+  const chunk = (type: string, data: Buffer) => {
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data])
+    const out = Buffer.alloc(8 + data.length + 4)
+    out.writeUInt32BE(data.length, 0)
+    body.copy(out, 4)
+    out.writeUInt32BE(crc(body), 8 + data.length)
+    return out
+  }
+  const header = Buffer.alloc(13)
+  header.writeUInt32BE(width, 0)
+  header.writeUInt32BE(height, 4)
+  header[8] = 8
+  header[9] = 2
+  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, () => rgb).flat())])
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header),
+    chunk('IDAT', deflateSync(Buffer.concat(Array.from({ length: height }, () => row)))),
+    chunk('IEND', Buffer.alloc(0)),
+  ])
+}
+
+export async function seed(service: Service): Promise<World> {
+  await service.admin(
+    'create-platform-user',
+    'detailops',
+    PASSWORD,
+    '--name',
+    '目录运营',
+    '--permissions',
+    'platform.catalog.view,platform.catalog.manage,platform.attributes.view,platform.attributes.manage',
+  )
+  await service.admin('create-tenant', '晨光账号行', 'detailboss', PASSWORD, '--contact', '周老板', '--phone', '13900000000')
+
+  const ops = await signedIn(service, 'detailops')
+  const game = await post<{ id: string }>(ops, service, '/games', {
+    name: '王者荣耀',
+    vendor: '',
+    accountTypes: [{ code: 'QQ', name: '安卓QQ', enabled: true, sortOrder: 0 }],
+  })
+  const region = await post<{ id: string }>(ops, service, '/game-servers', { gameId: game.id, name: '安卓区', parentId: '' })
+  const server = await post<{ id: string }>(ops, service, '/game-servers', { gameId: game.id, name: '一区', parentId: region.id })
+  const definition = (label: string, code: string, controlType: string, valueType: string, sortOrder: number) =>
+    post<{ id: string }>(ops, service, `/games/${game.id}/attribute-definitions`, {
+      groupId: '',
+      code,
+      label,
+      controlType,
+      valueType,
+      unit: '',
+      helpText: '',
+      rules: valueType === 'number' ? { integer: true, min: 1, max: 200 } : {},
+      sortOrder,
+      enabled: true,
+      requiredOnIntake: false,
+      requiredOnListing: false,
+      isPublic: true,
+      filterable: false,
+    })
+  const skin = await definition('皮肤', 'SKIN', 'select', 'option', 0)
+  const level = await definition('段位星数', 'STARS', 'number', 'number', 1)
+  const options: Record<string, string> = {}
+  for (const [index, label] of ['典藏', '传说', '史诗'].entries())
+    options[label] = (
+      await post<{ id: string }>(ops, service, `/games/${game.id}/attribute-options`, {
+        attributeId: skin.id,
+        code: `S${index}`,
+        label,
+        category: '',
+        enabled: true,
+        sortOrder: index,
+      })
+    ).id
+  await ops.dispose()
+
+  const boss = await signedIn(service, 'detailboss')
+  const created = await encrypted(boss, service, 'POST', '/game-accounts', {
+    gameId: game.id,
+    accountType: 'QQ',
+    serverId: server.id,
+    loginAccount: 'wz-player-001',
+    password: GAME_PASSWORD,
+    realNameStatus: '可二次',
+    costPrice: '60.00',
+    sellingPrice: '100.00',
+    productTitle: '国服典藏皮肤号',
+    productDescription: '可二次实名，换绑无忧',
+    tagIds: [],
+    gameAttributes: { [skin.id]: options['典藏'], [level.id]: 120 },
+  })
+  expect(created.ok(), await created.text()).toBe(true)
+  const account = (await created.json()) as { id: string; number: string }
+  const detailImages: string[] = []
+  for (const rgb of [
+    [220, 38, 38],
+    [22, 163, 74],
+    [37, 99, 235],
+  ] as [number, number, number][]) {
+    const shot = await post<{ id: string }>(boss, service, `/game-accounts/${account.id}/screenshots`, {
+      purpose: 'product_detail',
+      mimeType: 'image/png',
+      data: png(160, 90, rgb).toString('base64'),
+    })
+    detailImages.push(shot.id)
+  }
+  await post(boss, service, `/game-accounts/${account.id}/screenshots`, {
+    purpose: 'cover',
+    mimeType: 'image/png',
+    data: png(160, 90, [245, 158, 11]).toString('base64'),
+  })
+  await boss.dispose()
+  return { accountId: account.id, number: account.number, skin: skin.id, level: level.id, options, detailImages }
+}

@@ -1,0 +1,32 @@
+// The screenshot writes of the detail: delete and reorder, beside insertScreenshot and the readers of
+// accounts_repository.h. Screenshots are not fields of the record, so none of these moves the account's version
+// (an edit session open while the dealer adds images saves without a conflict).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "inventory/accounts_repository.h"
+
+namespace wb {
+class Change;
+}
+
+namespace wb::inventory {
+
+// Holds the account's row until the change ends, so two screenshot writes of one account run one after the
+// other (an order never races a delete). 404 when the account is gone.
+void lockAccount(Change& c, const std::string& accountId);
+
+// The live screenshot of the account, or nothing.
+std::optional<Screenshot> findScreenshot(soci::session& sql, const std::string& tenantId, const std::string& accountId,
+                                         const std::string& screenshotId);
+
+void deleteScreenshot(Change& c, const std::string& accountId, const std::string& screenshotId);
+
+// Gives each id its index as position (the caller checked that ids are exactly the live screenshots).
+void reorderScreenshots(Change& c, const std::string& accountId, const std::vector<std::string>& ids);
+
+}  // namespace wb::inventory
