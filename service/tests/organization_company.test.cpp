@@ -1,4 +1,7 @@
 // Scenario tables for the company profile with its logo, the business settings and the business dictionary.
+#include <chrono>
+#include <thread>
+
 #include "organization_pictures.h"
 #include "organization_table.h"
 
@@ -39,8 +42,11 @@ void seedDictionary(TestService& s) {
              {"xianyu", "recovery_channel", "闲鱼"},
              {"wechat", "recovery_channel", "微信"},
              {"hot", "account_tag", "热门"},
-             {"old_shop", "recovery_channel", "旧店铺"}})
+             {"old_shop", "recovery_channel", "旧店铺"}}) {
+        // Creation order is the order of creation times, so two items never share a millisecond here.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         expectCall(s, send("POST", "/dictionary-items", "tenant_a_admin", json{{"id", id}, {"type", type}, {"label", label}}), 200);
+    }
     expectCall(s, send("DELETE", "/dictionary-items/old_shop", "tenant_a_admin"), 204);
     expectCall(s, send("POST", "/dictionary-items", "tenant_b_admin", json{{"id", "b_only"}, {"type", "recovery_channel"}, {"label", "乙渠道"}}),
                200);

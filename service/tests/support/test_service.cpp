@@ -72,6 +72,29 @@ void sealTestKey(storage::Storage& s) {
     });
 }
 
+// The SQLite template of this process: migrated once, with the sealed test key, and copied for every test (a
+// fresh schema per test costs more than most tests). Removed when the process ends.
+const fs::path& sqliteTemplate() {
+    static const fs::path path = [] {
+        auto dir = fs::temp_directory_path() / ("wb-test-template-" + tools::randomHex(8));
+        fs::create_directories(dir);
+        {
+            storage::Storage s(storage::parseDatabaseUrl("", dir), 1);
+            storage::migrate(s);
+            sealTestKey(s);
+        }  // closed, so the write-ahead log is folded into the file
+        static const struct Remove {
+            fs::path dir;
+            ~Remove() {
+                std::error_code ec;
+                fs::remove_all(dir, ec);
+            }
+        } remove{dir};
+        return dir / "workbench.db";
+    }();
+    return path;
+}
+
 // The template database for this build's migrations: made once (by whichever test process comes first, under an
 // advisory lock), named after a hash of the migrations so a new migration gets a new template.
 std::string postgresTemplate(const std::string& base) {
@@ -152,9 +175,11 @@ TestService::TestService(Backend backend, AppConfig config) : backend_(backend) 
     if (config.webRoot == fs::path("dist")) config.webRoot = dataDir_ / "web";
 
     if (backend == Backend::Sqlite) {
+        // A copy of this process's migrated template, as on PostgreSQL; its key is as new as the copy.
+        fs::copy_file(sqliteTemplate(), dataDir_ / "workbench.db");
         storage::Storage s(storage::parseDatabaseUrl(databaseUrl_, dataDir_), 1);
-        storage::migrate(s);
-        sealTestKey(s);
+        long long now = tools::nowMillis();
+        s.write([&](soci::session& sql) { sql << "UPDATE jwe_keys SET created_at = :t", soci::use(now); });
     }
     std::ostringstream announce;
     config.announce = &announce;
