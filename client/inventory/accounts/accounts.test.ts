@@ -9,6 +9,7 @@ import {
   allowedActions,
   cooldownText,
   countdown,
+  createPasswordCache,
   expectedProfit,
   margin,
   marginTone,
@@ -280,6 +281,27 @@ describe('cells', () => {
   ])('countdown %f minutes ahead', (minutes, text) => {
     const now = Date.parse('2026-12-21T12:00:00Z')
     expect(countdown(new Date(now + minutes * 60000).toISOString(), now)).toBe(text)
+  })
+})
+
+describe('copying a password', () => {
+  it('reveals once per account and version, and forgets a failed reveal', async () => {
+    const asked: string[] = []
+    let refuse = false
+    const passwordOf = createPasswordCache(async (id) => {
+      asked.push(id)
+      if (refuse) throw new Error('refused')
+      return `secret-of-${id}-${asked.length}`
+    })
+    expect(await passwordOf({ id: 'a1', version: 3 })).toBe('secret-of-a1-1')
+    expect(await passwordOf({ id: 'a1', version: 3 })).toBe('secret-of-a1-1')
+    expect(asked).toEqual(['a1'])
+    expect(await passwordOf({ id: 'a1', version: 4 })).toBe('secret-of-a1-2')
+    refuse = true
+    await expect(passwordOf({ id: 'a2', version: 1 })).rejects.toThrow('refused')
+    refuse = false
+    expect(await passwordOf({ id: 'a2', version: 1 })).toBe('secret-of-a2-4')
+    expect(asked).toEqual(['a1', 'a1', 'a2', 'a2'])
   })
 })
 

@@ -175,3 +175,19 @@ export function menuActions(a: GameAccount, ctx: RowContext): RowAction[] {
 export function batchEditable(a: GameAccount, ctx: Pick<RowContext, 'canEdit'>): boolean {
   return ctx.canEdit(a, 'account.batch')
 }
+
+/**
+ * Revealed passwords kept per account id and version: a second copy of the same record asks the service nothing,
+ * a changed record asks again, and a failed reveal is not remembered.
+ */
+export function createPasswordCache(reveal: (accountId: string) => Promise<string>) {
+  const known = new Map<string, string>()
+  return async (account: Pick<GameAccount, 'id' | 'version'>): Promise<string> => {
+    const key = `${account.id}:${account.version}`
+    const cached = known.get(key)
+    if (cached !== undefined) return cached
+    const password = await reveal(account.id)
+    known.set(key, password)
+    return password
+  }
+}
