@@ -337,6 +337,12 @@ test('row actions, the detail link and the inline note work by keyboard', async 
   await expect(bodyRows(page).first()).toBeVisible()
   const [first, second] = (await rowNumbers(page)).slice(0, 2)
 
+  // The header's "录入账号" opens account entry.
+  await page.getByRole('button', { name: '录入账号' }).click()
+  await expect(page.getByRole('dialog', { name: '录入账号' })).toBeVisible()
+  await page.keyboard.press('Escape')
+  await expect(page.getByRole('dialog', { name: '录入账号' })).toBeHidden()
+
   // "详情" puts the account into the address; the dialog survives a reload and Escape takes it away again.
   const firstRow = bodyRows(page).filter({ hasText: first })
   await firstRow.getByRole('button', { name: '详情' }).focus()
