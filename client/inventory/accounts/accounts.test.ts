@@ -9,6 +9,7 @@ import {
   allowedActions,
   cooldownText,
   countdown,
+  createPasswordCache,
   expectedProfit,
   margin,
   marginTone,
@@ -95,7 +96,12 @@ describe("normalising a tab's filters", () => {
       { recoverySettleStatus: '待结算', afterSale: '1' },
       { recoverySettleStatus: '待结算', view: 'recovery', sortBy: 'acquiredAt', statuses: '待上架,已上架,出售中' },
     ],
-    ['stock tab drops recovery-only keys', 'manage', { view: 'recovery', recoverySettleStatus: '待结算', sortBy: 'number' }, { sortBy: 'number', statuses: '待上架,已上架' }],
+    [
+      'stock tab drops recovery-only keys',
+      'manage',
+      { view: 'recovery', recoverySettleStatus: '待结算', sortBy: 'number' },
+      { sortBy: 'number', statuses: '待上架,已上架' },
+    ],
   ] as const)('%s', (_name, tab, stored, expected) => {
     expect(normalizeFilters(tab, { ...stored })).toEqual(expected)
   })
@@ -129,7 +135,10 @@ describe('the filter controller and the stored filters', () => {
   it('flattens attributes back and keeps the current status', () => {
     const previous = { gameId: 'g1', status: '待上架' }
     expect(
-      filtersFromController({ gameId: 'g1', q: 'x', minPrice: 10, attribute: { lv: '3', empty: '' }, attributeMin: {} }, previous),
+      filtersFromController(
+        { gameId: 'g1', q: 'x', minPrice: 10, attribute: { lv: '3', empty: '' }, attributeMin: {} },
+        previous,
+      ),
     ).toEqual({ gameId: 'g1', q: 'x', minPrice: '10', 'attribute.lv': '3', status: '待上架' })
   })
   it("drops the old game's type, server and attributes when the game changes", () => {
@@ -137,7 +146,10 @@ describe('the filter controller and the stored filters', () => {
     expect(
       filtersFromController({ gameId: 'g2', accountType: 'QQ', serverId: 's1', attribute: { lv: '3' } }, previous),
     ).toEqual({ gameId: 'g2' })
-    expect(filtersFromController({ gameId: 'g2', accountType: 'WX' }, previous)).toEqual({ gameId: 'g2', accountType: 'WX' })
+    expect(filtersFromController({ gameId: 'g2', accountType: 'WX' }, previous)).toEqual({
+      gameId: 'g2',
+      accountType: 'WX',
+    })
   })
 })
 
@@ -174,7 +186,12 @@ describe('the command box', () => {
       fields: ['gameId', 'accountType'],
       label: '游戏',
       options: () => [
-        { label: '王者荣耀', value: 'g1', field: 'gameId', children: [{ label: '安卓QQ', value: 'QQ', field: 'accountType' }] },
+        {
+          label: '王者荣耀',
+          value: 'g1',
+          field: 'gameId',
+          children: [{ label: '安卓QQ', value: 'QQ', field: 'accountType' }],
+        },
         { label: '和平精英', value: 'g2', field: 'gameId' },
       ],
     },
@@ -187,18 +204,33 @@ describe('the command box', () => {
 
   it('offers a typed range for every number range, then the search', () => {
     const offered = suggestionsFor('100-500', [price, cost, game, realName])
-    expect(offered.map((s) => s.label)).toEqual(['报价 100 ~ 500', '回收价 100 ~ 500', '编号、手机号、UID、账号、标题含「100-500」'])
+    expect(offered.map((s) => s.label)).toEqual([
+      '报价 100 ~ 500',
+      '回收价 100 ~ 500',
+      '编号、手机号、UID、账号、标题含「100-500」',
+    ])
     expect(offered[0].group).toBe('数值区间')
   })
   it('offers no range when the bounds are upside down', () => {
     expect(suggestionsFor('500-100', [price]).map((s) => s.kind)).toEqual(['search'])
   })
   it('offers cascader paths and select options that contain the text', () => {
-    expect(suggestionsFor('QQ', [game, realName]).map((s) => s.label)).toEqual(['王者荣耀 / 安卓QQ', '编号、手机号、UID、账号、标题含「QQ」'])
-    expect(suggestionsFor('二次', [realName]).map((s) => s.label)).toEqual(['可二次', '不可二次', '编号、手机号、UID、账号、标题含「二次」'])
+    expect(suggestionsFor('QQ', [game, realName]).map((s) => s.label)).toEqual([
+      '王者荣耀 / 安卓QQ',
+      '编号、手机号、UID、账号、标题含「QQ」',
+    ])
+    expect(suggestionsFor('二次', [realName]).map((s) => s.label)).toEqual([
+      '可二次',
+      '不可二次',
+      '编号、手机号、UID、账号、标题含「二次」',
+    ])
   })
   it('offers at most ten before the search', () => {
-    const many = item({ type: 'select', field: 'x', label: '多', options: [] }, '多', Array.from({ length: 3 }, (_, i) => ({ label: `选项${i}`, value: `${i}` })))
+    const many = item(
+      { type: 'select', field: 'x', label: '多', options: [] },
+      '多',
+      Array.from({ length: 3 }, (_, i) => ({ label: `选项${i}`, value: `${i}` })),
+    )
     const items = Array.from({ length: 5 }, (_, i) => ({ ...many, key: `k${i}`, label: `多${i}` }))
     const offered = suggestionsFor('选项', items)
     expect(offered).toHaveLength(11)
@@ -283,12 +315,42 @@ describe('cells', () => {
   })
 })
 
+describe('copying a password', () => {
+  it('reveals once per account and version, and forgets a failed reveal', async () => {
+    const asked: string[] = []
+    let refuse = false
+    const passwordOf = createPasswordCache(async (id) => {
+      asked.push(id)
+      if (refuse) throw new Error('refused')
+      return `secret-of-${id}-${asked.length}`
+    })
+    expect(await passwordOf({ id: 'a1', version: 3 })).toBe('secret-of-a1-1')
+    expect(await passwordOf({ id: 'a1', version: 3 })).toBe('secret-of-a1-1')
+    expect(asked).toEqual(['a1'])
+    expect(await passwordOf({ id: 'a1', version: 4 })).toBe('secret-of-a1-2')
+    refuse = true
+    await expect(passwordOf({ id: 'a2', version: 1 })).rejects.toThrow('refused')
+    refuse = false
+    expect(await passwordOf({ id: 'a2', version: 1 })).toBe('secret-of-a2-4')
+    expect(asked).toEqual(['a1', 'a1', 'a2', 'a2'])
+  })
+})
+
 describe('row actions', () => {
   const everything: RowContext = {
     can: () => true,
     canEdit: () => true,
     tab: 'manage',
-    available: new Set(['sell', 'sale-complete', 'restore', 'mark-problem', 'void', 'edit', 'after-sale-open', 'copy-detail']),
+    available: new Set([
+      'sell',
+      'sale-complete',
+      'restore',
+      'mark-problem',
+      'void',
+      'edit',
+      'after-sale-open',
+      'copy-detail',
+    ]),
   }
   const keys = (actions: { key: string }[]) => actions.map((a) => a.key)
 
@@ -298,7 +360,10 @@ describe('row actions', () => {
     expect(primaryAction(a, everything)).toBeUndefined()
   })
   it('a sold account whose sale has a refund does not offer 转售后', () => {
-    const refunded = row({ status: '已售出', sale: { salePrice: '1', orderNo: '', channelName: '', refundedAmount: '10.00' } })
+    const refunded = row({
+      status: '已售出',
+      sale: { salePrice: '1', orderNo: '', channelName: '', refundedAmount: '10.00' },
+    })
     expect(keys(allowedActions(refunded, everything))).not.toContain('after-sale-open')
     const plain = row({ status: '已售出' })
     expect(primaryAction(plain, everything)?.key).toBe('after-sale-open')
@@ -340,10 +405,45 @@ describe('the batch form', () => {
   })
 
   it.each([
-    ['ticked price', { priceMode: 'percent', priceValue: ' -5 ' }, { items: [{ id: 'a1', version: 3 }, { id: 'a2', version: 1 }], priceChange: { mode: 'percent', value: '-5' } }],
-    ['tag-scope price', { scope: 'tag', distributionTagIds: ['d1'], priceValue: '50' }, { distributionTagIds: ['d1'], priceChange: { mode: 'set', value: '50' } }],
-    ['tags set to none', { mode: 'tags', tagMode: 'set' }, { items: [{ id: 'a1', version: 3 }, { id: 'a2', version: 1 }], tagIds: [], tagMode: 'set' }],
-    ['clearing the distribution tag', { mode: 'edit', distributionTagId: '__clear__' }, { items: [{ id: 'a1', version: 3 }, { id: 'a2', version: 1 }], distributionTagId: '' }],
+    [
+      'ticked price',
+      { priceMode: 'percent', priceValue: ' -5 ' },
+      {
+        items: [
+          { id: 'a1', version: 3 },
+          { id: 'a2', version: 1 },
+        ],
+        priceChange: { mode: 'percent', value: '-5' },
+      },
+    ],
+    [
+      'tag-scope price',
+      { scope: 'tag', distributionTagIds: ['d1'], priceValue: '50' },
+      { distributionTagIds: ['d1'], priceChange: { mode: 'set', value: '50' } },
+    ],
+    [
+      'tags set to none',
+      { mode: 'tags', tagMode: 'set' },
+      {
+        items: [
+          { id: 'a1', version: 3 },
+          { id: 'a2', version: 1 },
+        ],
+        tagIds: [],
+        tagMode: 'set',
+      },
+    ],
+    [
+      'clearing the distribution tag',
+      { mode: 'edit', distributionTagId: '__clear__' },
+      {
+        items: [
+          { id: 'a1', version: 3 },
+          { id: 'a2', version: 1 },
+        ],
+        distributionTagId: '',
+      },
+    ],
   ])('sends %s', (_name, values, body) => {
     const result = parse(values)
     expect(result.success).toBe(true)
@@ -399,20 +499,47 @@ describe('the filter options', () => {
     expect(serverOptions(lists, undefined)).toEqual([])
   })
   it('lists distinct trimmed vendors', () => {
-    expect(vendorOptions(lists).map((o) => o.value).sort()).toEqual(['米哈游', '腾讯'].sort())
+    expect(
+      vendorOptions(lists)
+        .map((o) => o.value)
+        .sort(),
+    ).toEqual(['米哈游', '腾讯'].sort())
   })
   it('builds the attribute filters by kind', () => {
-    const base = { code: 'c', sortOrder: 0, enabled: true, requiredOnIntake: false, requiredOnListing: false, isPublic: false, filterable: true }
+    const base = {
+      code: 'c',
+      sortOrder: 0,
+      enabled: true,
+      requiredOnIntake: false,
+      requiredOnListing: false,
+      isPublic: false,
+      filterable: true,
+    }
     const schemas = attributeFilterSchemas({
       groups: [{ id: 'off', name: '停用组', sortOrder: 0, enabled: false }],
       definitions: [
-        { ...base, id: 'lv', label: '等级', controlType: 'number', valueType: 'number', rules: { integer: true, min: 1, max: 10 } },
+        {
+          ...base,
+          id: 'lv',
+          label: '等级',
+          controlType: 'number',
+          valueType: 'number',
+          rules: { integer: true, min: 1, max: 10 },
+        },
         { ...base, id: 'power', label: '战力', controlType: 'number', valueType: 'number', rules: {} },
         { ...base, id: 'skin', label: '皮肤', controlType: 'select', valueType: 'option', rules: {} },
         { ...base, id: 'ok', label: '已实名', controlType: 'switch', valueType: 'boolean', rules: {} },
         { ...base, id: 'note', label: '说明', controlType: 'text', valueType: 'string', rules: {} },
         { ...base, id: 'at', label: '时间', controlType: 'datetime', valueType: 'datetime', rules: {} },
-        { ...base, id: 'hidden', label: '不可筛', controlType: 'text', valueType: 'string', rules: {}, filterable: false },
+        {
+          ...base,
+          id: 'hidden',
+          label: '不可筛',
+          controlType: 'text',
+          valueType: 'string',
+          rules: {},
+          filterable: false,
+        },
         { ...base, id: 'grouped', label: '组内', controlType: 'text', valueType: 'string', rules: {}, groupId: 'off' },
       ],
       options: [

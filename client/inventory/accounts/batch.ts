@@ -25,7 +25,10 @@ export const batchForm = z
       const value = v.priceValue.trim()
       if (value === '') problem('priceValue', '请填写数值')
       else if (!/^-?\d+(\.\d{1,2})?$/.test(value) || (v.priceMode === 'set' && value.startsWith('-')))
-        problem('priceValue', v.priceMode === 'set' ? '请输入不小于 0 的金额，最多两位小数' : '请输入数字，最多两位小数')
+        problem(
+          'priceValue',
+          v.priceMode === 'set' ? '请输入不小于 0 的金额，最多两位小数' : '请输入数字，最多两位小数',
+        )
     }
     if (v.mode === 'tags' && v.tagMode !== 'set' && v.tagIds.length === 0) problem('tagIds', '请选择账号标签')
   })
@@ -48,7 +51,9 @@ export function batchBody(values: z.output<typeof batchForm>, rows: readonly Gam
   const items = rows.map((row) => ({ id: row.id, version: row.version }))
   if (values.mode === 'price') {
     const priceChange = { mode: values.priceMode, value: values.priceValue.trim() }
-    return values.scope === 'tag' ? { distributionTagIds: values.distributionTagIds, priceChange } : { items, priceChange }
+    return values.scope === 'tag'
+      ? { distributionTagIds: values.distributionTagIds, priceChange }
+      : { items, priceChange }
   }
   if (values.mode === 'tags') return { items, tagIds: values.tagIds, tagMode: values.tagMode }
   return { items, distributionTagId: values.distributionTagId === CLEAR_TAG ? '' : values.distributionTagId }

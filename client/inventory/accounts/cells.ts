@@ -49,7 +49,8 @@ export function daysSince(time: string | null | undefined, now: number): number 
   return Math.max(0, Math.floor((now - at) / DAY))
 }
 export const stockAge = (a: GameAccount, now: number) => daysSince(a.acquiredAt ?? a.stockedAt, now)
-export const listedDays = (a: GameAccount, now: number) => (a.status === '已上架' ? daysSince(a.listedAt, now) : undefined)
+export const listedDays = (a: GameAccount, now: number) =>
+  a.status === '已上架' ? daysSince(a.listedAt, now) : undefined
 
 /** "剩 {days} 天 · {MM-DD} 到期" in a cooldown; "无CD" with a rebind date but no cooldown; "" otherwise. */
 export function cooldownText(a: GameAccount): string {
@@ -114,7 +115,11 @@ export function allowedActions(a: GameAccount, ctx: RowContext): RowAction[] {
   const voided = a.accountStatus === '作废号'
   const recovering = a.recoveryStatus === '回收中'
   const rows: (RowAction & { when: boolean })[] = [
-    { key: 'sell', label: '转为售中', when: can('account.sell') && a.status === '已上架' && a.accountStatus === '正常' },
+    {
+      key: 'sell',
+      label: '转为售中',
+      when: can('account.sell') && a.status === '已上架' && a.accountStatus === '正常',
+    },
     {
       key: 'sale-complete',
       label: '确认已售出',
@@ -142,7 +147,11 @@ export function allowedActions(a: GameAccount, ctx: RowContext): RowAction[] {
       label: '作废恢复',
       when: can('account.void-restore') && voided && !sold && !a.voidSource && !a.mergedInto,
     },
-    { key: 'settle', label: '回收结算', when: ctx.tab === 'recovery' && can('account.recovery-settle') && settlable(a) },
+    {
+      key: 'settle',
+      label: '回收结算',
+      when: ctx.tab === 'recovery' && can('account.recovery-settle') && settlable(a),
+    },
     { key: 'edit', label: '编辑资料', when: ctx.canEdit(a) && !voided },
     { key: 'mark-problem', label: '标记问题号', when: can('account.mark-problem') && a.accountStatus === '正常' },
     { key: 'restore', label: '恢复正常', when: can('account.restore') && a.accountStatus === '问题号' },
@@ -159,7 +168,15 @@ export function primaryAction(a: GameAccount, ctx: RowContext): RowAction | unde
   else if (a.accountStatus === '问题号') key = 'restore'
   else if (a.recoveryStatus === '回收中') key = 'recovery-complete'
   else
-    key = ({ 出售中: 'sale-complete', 售后中: 'after-sale-handle', 已上架: 'sell', 已售出: 'after-sale-open', 待上架: 'list' } as Record<string, string>)[a.status]
+    key = (
+      {
+        出售中: 'sale-complete',
+        售后中: 'after-sale-handle',
+        已上架: 'sell',
+        已售出: 'after-sale-open',
+        待上架: 'list',
+      } as Record<string, string>
+    )[a.status]
   if (!key || !ctx.available.has(key)) return undefined
   const action = allowedActions(a, ctx).find((candidate) => candidate.key === key)
   return action && !action.disabled ? action : undefined
@@ -174,4 +191,20 @@ export function menuActions(a: GameAccount, ctx: RowContext): RowAction[] {
 /** Rows a batch edit may take: editable under account.batch (the service checks each one again). */
 export function batchEditable(a: GameAccount, ctx: Pick<RowContext, 'canEdit'>): boolean {
   return ctx.canEdit(a, 'account.batch')
+}
+
+/**
+ * Revealed passwords kept per account id and version: a second copy of the same record asks the service nothing,
+ * a changed record asks again, and a failed reveal is not remembered.
+ */
+export function createPasswordCache(reveal: (accountId: string) => Promise<string>) {
+  const known = new Map<string, string>()
+  return async (account: Pick<GameAccount, 'id' | 'version'>): Promise<string> => {
+    const key = `${account.id}:${account.version}`
+    const cached = known.get(key)
+    if (cached !== undefined) return cached
+    const password = await reveal(account.id)
+    known.set(key, password)
+    return password
+  }
 }

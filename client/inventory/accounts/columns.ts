@@ -54,7 +54,14 @@ export const ALL_COLUMNS: readonly TableColumn<GameAccount>[] = [
   column('actions', '操作', 190, { fixed: 'right' }),
 ]
 
-export const COST_COLUMNS = ['profit', 'expectedProfit', 'costPrice', 'recoveryPaid', 'recoveryPayable', 'recoveryOverpaid']
+export const COST_COLUMNS = [
+  'profit',
+  'expectedProfit',
+  'costPrice',
+  'recoveryPaid',
+  'recoveryPayable',
+  'recoveryOverpaid',
+]
 export const RECOVERY_COLUMNS = ['recovery', 'recoverySettle', 'recoveryPaid', 'recoveryPayable', 'recoveryOverpaid']
 
 export function columnsFor(tab: TabKey, seesCost: boolean): TableColumn<GameAccount>[] {
@@ -65,5 +72,9 @@ export function columnsFor(tab: TabKey, seesCost: boolean): TableColumn<GameAcco
 
 /** Where each tab keeps its hidden columns (per user, through the table's column visibility). */
 export function columnsPrefix(tab: TabKey): string {
-  return tab === 'manage' ? 'inventory-manage-v3' : tab === 'recovery' ? 'inventory-recovery-orders' : `inventory-${tab}`
+  return tab === 'manage'
+    ? 'inventory-manage-v3'
+    : tab === 'recovery'
+      ? 'inventory-recovery-orders'
+      : `inventory-${tab}`
 }

@@ -59,7 +59,13 @@ export function suggestionsFor(text: string, items: readonly FilterItem[]): Sugg
   if (range)
     for (const item of items)
       if (item.schema.type === 'number-range')
-        offered.push({ kind: 'range', group: '数值区间', label: `${item.label} ${rangeText(range.start, range.end)}`, item, range })
+        offered.push({
+          kind: 'range',
+          group: '数值区间',
+          label: `${item.label} ${rangeText(range.start, range.end)}`,
+          item,
+          range,
+        })
   for (const item of items) {
     if (item.schema.type !== 'cascader') continue
     for (const path of nodesMatching(item.schema.options(), needle).slice(0, NODES_PER_CASCADER))

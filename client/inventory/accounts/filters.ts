@@ -110,7 +110,8 @@ export function accountFilterSchemas(ctx: FilterContext): FilterSchema[] {
     { type: 'cascader', fields: ['gameId', 'accountType'], label: '游戏', options: () => gameNodes(ctx.lists) },
   ]
   const servers = serverOptions(ctx.lists, ctx.gameId)
-  if (servers.length > 0) schemas.push({ type: 'select', field: 'serverId', label: '区服', options: servers, dependsOn: 'gameId' })
+  if (servers.length > 0)
+    schemas.push({ type: 'select', field: 'serverId', label: '区服', options: servers, dependsOn: 'gameId' })
   schemas.push(
     { type: 'select', field: 'vendor', label: '所属厂商', options: vendorOptions(ctx.lists) },
     { type: 'select', field: 'accountStatus', label: '账号状态', options: options(ACCOUNT_STATUSES) },
@@ -208,9 +209,20 @@ export function accountFilterSchemas(ctx: FilterContext): FilterSchema[] {
     },
     { type: 'select', field: 'listingChannelId', label: '上架店铺', options: ctx.platforms },
     { type: 'select', field: 'channelState', label: '店铺状态', options: options(CHANNEL_STATES) },
-    { type: 'input', field: 'codes', label: '平台商品编号', placeholder: '可粘贴多个编号，空格、逗号或换行分隔，精确匹配' },
+    {
+      type: 'input',
+      field: 'codes',
+      label: '平台商品编号',
+      placeholder: '可粘贴多个编号，空格、逗号或换行分隔，精确匹配',
+    },
     { type: 'select', field: 'codeChannel', label: '编号所属平台', more: true, options: ctx.platforms },
-    { type: 'select', field: 'reviewResult', label: '审核结果', more: true, options: options(['审核通过', '审核被拒']) },
+    {
+      type: 'select',
+      field: 'reviewResult',
+      label: '审核结果',
+      more: true,
+      options: options(['审核通过', '审核被拒']),
+    },
     {
       type: 'select',
       field: 'dataIssue',
@@ -282,7 +294,10 @@ export function attributeFilterSchemas(form: AttributeForm | undefined): FilterS
             field,
             label: d.label,
             more: true,
-            options: Array.from({ length: max - min + 1 }, (_, i) => ({ label: `Lv.${min + i}`, value: String(min + i) })),
+            options: Array.from({ length: max - min + 1 }, (_, i) => ({
+              label: `Lv.${min + i}`,
+              value: String(min + i),
+            })),
           }
         return {
           type: 'number-range',

@@ -21,7 +21,13 @@ export interface TabDefinition {
 
 // The sales and after-sale tabs join these when sales and after-sale orders exist.
 export const TABS: readonly TabDefinition[] = [
-  { key: 'recovery', label: '回收管理', permission: 'account.recovery-view', defaultSort: 'acquiredAt', statuses: STATUS_VOCABULARY },
+  {
+    key: 'recovery',
+    label: '回收管理',
+    permission: 'account.recovery-view',
+    defaultSort: 'acquiredAt',
+    statuses: STATUS_VOCABULARY,
+  },
   { key: 'manage', label: '库存管理', statuses: ['待上架', '已上架'] },
 ]
 export const DEFAULT_TAB: TabKey = 'manage'
@@ -145,7 +151,11 @@ export function normalizeFilters(tabKey: TabKey, stored: Filters): Filters {
     delete out.statuses
     return out
   }
-  if (out.statuses === undefined && out.status !== undefined && (tab.statuses as readonly string[]).includes(out.status))
+  if (
+    out.statuses === undefined &&
+    out.status !== undefined &&
+    (tab.statuses as readonly string[]).includes(out.status)
+  )
     return out
   delete out.status
   const kept = decodeStatuses(stored.statuses).filter((status) => (tab.statuses as readonly string[]).includes(status))
