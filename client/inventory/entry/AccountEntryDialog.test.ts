@@ -113,15 +113,15 @@ describe('the entry dialog', () => {
       )
       .mockResolvedValueOnce({ id: 'acc-1', number: 'A00002', cycle: 1 })
 
+    // Saving runs through several turns of the event loop (validation, the create, focusing the first error).
     button('保存入库').click()
-    await flushPromises()
+    await vi.waitFor(() => expect(byPlaceholder('请输入游戏账号').getAttribute('aria-invalid')).toBe('true'))
     expect(saved).toEqual([])
     expect(byPlaceholder('请输入游戏账号').value).toBe('p-1')
-    expect(byPlaceholder('请输入游戏账号').getAttribute('aria-invalid')).toBe('true')
 
     button('保存入库').click()
+    await vi.waitFor(() => expect(saved).toEqual([['acc-1']]))
     await flushPromises()
-    expect(saved).toEqual([['acc-1']])
     const [first, second] = vi.mocked(createAccount).mock.calls
     expect(second[1]).toBe(first[1])
     expect(second[0]).toMatchObject({ gameId: 'g1', accountType: 'QQ', loginAccount: 'p-1', password: 'secret' })
