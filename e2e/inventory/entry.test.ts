@@ -276,3 +276,58 @@ test('a save whose answer is lost is repeated under the same key and makes one a
   expect(list.items.filter((a) => a.loginAccount === 'wz-cut-01')).toHaveLength(1)
   expect(list.total).toBe(4)
 })
+
+test('a login bought before: the notice lists the voided account, its data is copied and the cycle counts on', async ({
+  page,
+}) => {
+  await signIn(page, service, 'starboss', PASSWORD, '/account-entry')
+  await expect(page.getByRole('heading', { name: '录入账号' })).toBeVisible()
+  const earlier = (await accounts(page)).items.find((a) => a.loginAccount === 'wz-001')!
+  await call(page, 'POST', `/game-accounts/${earlier.id}/actions/void`, { reason: '账号被找回' }, 200)
+
+  await page.keyboard.press('Alt+N')
+  const dialog = entryDialog(page)
+  await expect(dialog).toBeVisible()
+  const form = currentEntry(dialog)
+  await choose(page, form, '游戏', '王者荣耀')
+  await form.getByRole('textbox', { name: '游戏账号', exact: true }).fill('wz-001')
+  await expect(form.getByText('收过这个号：')).toBeVisible()
+  await expect(form.getByText(`${earlier.number}（作废号）`)).toBeVisible()
+  await expectAccessible(page)
+
+  // By keyboard: the copy replaces the entry with the earlier account's data, the login typed stays.
+  await form.getByRole('button', { name: '从旧编码复制资料' }).focus()
+  await page.keyboard.press('Enter')
+  await expect(page.getByText(`已复制 ${earlier.number} 的资料，回收信息请重新填写`)).toBeVisible()
+  const copied = currentEntry(dialog)
+  await expect(copied.getByRole('textbox', { name: '游戏账号', exact: true })).toHaveValue('wz-001')
+  await expect(copied.getByRole('combobox', { name: '账号类型' })).toHaveText('安卓QQ')
+  await expect(copied.getByRole('combobox', { name: '区服' })).toHaveText('安卓区 / 微信一区')
+  await expect(copied.getByRole('textbox', { name: '区服名', exact: true })).toHaveValue('微信 8 区')
+  await expect(copied.getByRole('spinbutton', { name: '皮肤数量' })).toHaveValue('88')
+  await expect(copied.getByRole('textbox', { name: '游戏密码', exact: true })).toHaveValue('')
+  await expect(dialog.getByRole('tab')).toHaveCount(1)
+
+  // The password is not copied, so saving without it names the field and sends nothing.
+  let posted = 0
+  page.on('request', (r) => {
+    if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/v1/game-accounts') posted++
+  })
+  await page.keyboard.press('Control+Enter')
+  await expect(copied.getByText('请填写游戏密码')).toBeVisible()
+  await expect(copied.getByRole('textbox', { name: '游戏密码', exact: true })).toBeFocused()
+  expect(posted).toBe(0)
+
+  await page.keyboard.type('pw-again')
+  const created = page.waitForResponse(
+    (r) => r.request().method() === 'POST' && new URL(r.url()).pathname === '/api/v1/game-accounts',
+  )
+  await page.keyboard.press('Control+Enter')
+  const answer = (await (await created).json()) as { id: string; cycle: number }
+  expect(answer.cycle).toBe(2)
+  await expect(page.getByText('已保存账号')).toBeVisible()
+
+  const again = (await accounts(page)).items.find((a) => a.id === answer.id)!
+  expect(again.loginAccount).toBe('wz-001')
+  expect(again.gameAttributes).toEqual(earlier.gameAttributes)
+})
