@@ -9,6 +9,8 @@ import { expectAccessible, png, screenshot, serviceGet, signIn } from '../catalo
 const PASSWORD = 'Entry-Passw0rd!'
 let service: Service
 let gameId = ''
+let skins: ReturnType<typeof definition>
+let skinsId = ''
 
 interface Row {
   id: string
@@ -108,9 +110,8 @@ test.beforeAll(async ({ browser }) => {
     definition('区服名', 'text', 'string', { requiredOnIntake: true, helpText: '角色所在的区', sortOrder: 0 }),
   )
   await define(definition('等级', 'number', 'number', { rules: { integer: true, min: 1, max: 30 }, sortOrder: 1 }))
-  await define(
-    definition('皮肤数量', 'number', 'number', { unit: '个', rules: { integer: true, min: 0 }, sortOrder: 2 }),
-  )
+  skins = definition('皮肤数量', 'number', 'number', { unit: '个', rules: { integer: true, min: 0 }, sortOrder: 2 })
+  skinsId = (await define(skins)).id
   await define(definition('贵族', 'switch', 'boolean', { sortOrder: 3 }))
   await define(definition('注册时间', 'datetime', 'datetime', { sortOrder: 4 }))
   await define(definition('账号说明', 'textarea', 'string', { rules: { maxLength: 200 }, sortOrder: 5 }))
@@ -330,4 +331,42 @@ test('a login bought before: the notice lists the voided account, its data is co
   const again = (await accounts(page)).items.find((a) => a.id === answer.id)!
   expect(again.loginAccount).toBe('wz-001')
   expect(again.gameAttributes).toEqual(earlier.gameAttributes)
+})
+
+test('a rule the catalogue tightened meanwhile: the service names the attribute, the corrected entry saves', async ({
+  page,
+  browser,
+}) => {
+  await signIn(page, service, 'starboss', PASSWORD, '/account-entry')
+  await expect(page.getByRole('heading', { name: '录入账号' })).toBeVisible()
+  await page.keyboard.press('Alt+N')
+  const dialog = entryDialog(page)
+  await fillEntry(page, dialog, 'wz-rule-01', { chooseGame: true })
+  const form = currentEntry(dialog)
+  const count = form.getByRole('spinbutton', { name: '皮肤数量' })
+  await count.fill('88')
+
+  // The operator lowers the limit while the form is open: the form still knows the old rule.
+  const operator = await browser.newPage()
+  await signIn(operator, service, 'entryops', PASSWORD, '/games')
+  await call(
+    operator,
+    'PATCH',
+    `/games/${gameId}/attribute-definitions/${skinsId}`,
+    { ...skins, rules: { integer: true, min: 0, max: 50 } },
+    200,
+  )
+  await operator.close()
+
+  await dialog.getByRole('button', { name: '保存入库' }).click()
+  await expect(form.getByText('皮肤数量：请输入符合范围要求的数字')).toBeVisible()
+  await expect(count).toHaveAttribute('aria-invalid', 'true')
+  expect((await accounts(page)).items.filter((a) => a.loginAccount === 'wz-rule-01')).toHaveLength(0)
+
+  await count.fill('40')
+  await expect(form.getByText('皮肤数量：请输入符合范围要求的数字')).toHaveCount(0)
+  await dialog.getByRole('button', { name: '保存入库' }).click()
+  await expect(page.getByText('已保存账号')).toBeVisible()
+  const saved = (await accounts(page)).items.find((a) => a.loginAccount === 'wz-rule-01')!
+  expect(saved.gameAttributes[skinsId]).toBe(40)
 })
