@@ -249,8 +249,10 @@ test('three accounts in one dialog: the one in stock is blocked, the two others 
 })
 
 test('a save whose answer is lost is repeated under the same key and makes one account', async ({ page }) => {
-  await signIn(page, service, 'starboss', PASSWORD, '/account-entry')
-  await expect(page.getByRole('heading', { name: '录入账号' })).toBeVisible()
+  // On the account list, which reloads when an account is created.
+  await signIn(page, service, 'starboss', PASSWORD, '/accounts')
+  const rows = page.getByRole('table', { name: '账号数据' }).locator('tbody tr')
+  await expect(rows.first()).toBeVisible()
   await page.keyboard.press('Alt+N')
   const dialog = entryDialog(page)
   await expect(dialog).toBeVisible()
@@ -272,6 +274,10 @@ test('a save whose answer is lost is repeated under the same key and makes one a
   await page.unroute('**/api/v1/game-accounts')
   await dialog.getByRole('button', { name: '保存入库' }).click()
   await expect(page.getByText('已保存账号')).toBeVisible()
+  // Continuous creation left a fresh entry with nothing typed: Escape closes without asking.
+  await page.keyboard.press('Escape')
+  await expect(dialog).toHaveCount(0)
+  await expect(rows.first()).toContainText('wz-cut-01')
 
   const list = await accounts(page)
   expect(list.items.filter((a) => a.loginAccount === 'wz-cut-01')).toHaveLength(1)
