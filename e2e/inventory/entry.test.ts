@@ -244,6 +244,13 @@ test('three accounts in one dialog: the one in stock is blocked, the two others 
   const third = list.items.find((a) => a.loginAccount === 'wz-003')!
   expect(first.coverScreenshotId).toBeTruthy()
   expect(third.coverScreenshotId).toBeFalsy()
+  // The pending images went up after each create, in the order they were added; a copy takes none of them.
+  const purposes = async (id: string) =>
+    (await serviceGet<{ screenshots: { purpose: string }[] }>(page, `/game-accounts/${id}`)).body.screenshots.map(
+      (s) => s.purpose,
+    )
+  expect(await purposes(first.id)).toEqual(['cover', 'product_detail', 'product_detail'])
+  expect(await purposes(third.id)).toEqual(['wallet'])
   expect(Object.keys(first.gameAttributes)).toHaveLength(7)
   expect(third.gameAttributes).toEqual(first.gameAttributes)
 })
