@@ -9,6 +9,8 @@ import { expectAccessible, png, screenshot, serviceGet, signIn } from '../catalo
 const PASSWORD = 'Entry-Passw0rd!'
 let service: Service
 let gameId = ''
+let skins: ReturnType<typeof definition>
+let skinsId = ''
 
 interface Row {
   id: string
@@ -108,9 +110,8 @@ test.beforeAll(async ({ browser }) => {
     definition('区服名', 'text', 'string', { requiredOnIntake: true, helpText: '角色所在的区', sortOrder: 0 }),
   )
   await define(definition('等级', 'number', 'number', { rules: { integer: true, min: 1, max: 30 }, sortOrder: 1 }))
-  await define(
-    definition('皮肤数量', 'number', 'number', { unit: '个', rules: { integer: true, min: 0 }, sortOrder: 2 }),
-  )
+  skins = definition('皮肤数量', 'number', 'number', { unit: '个', rules: { integer: true, min: 0 }, sortOrder: 2 })
+  skinsId = (await define(skins)).id
   await define(definition('贵族', 'switch', 'boolean', { sortOrder: 3 }))
   await define(definition('注册时间', 'datetime', 'datetime', { sortOrder: 4 }))
   await define(definition('账号说明', 'textarea', 'string', { rules: { maxLength: 200 }, sortOrder: 5 }))
@@ -243,13 +244,22 @@ test('three accounts in one dialog: the one in stock is blocked, the two others 
   const third = list.items.find((a) => a.loginAccount === 'wz-003')!
   expect(first.coverScreenshotId).toBeTruthy()
   expect(third.coverScreenshotId).toBeFalsy()
+  // The pending images went up after each create, in the order they were added; a copy takes none of them.
+  const purposes = async (id: string) =>
+    (await serviceGet<{ screenshots: { purpose: string }[] }>(page, `/game-accounts/${id}`)).body.screenshots.map(
+      (s) => s.purpose,
+    )
+  expect(await purposes(first.id)).toEqual(['cover', 'product_detail', 'product_detail'])
+  expect(await purposes(third.id)).toEqual(['wallet'])
   expect(Object.keys(first.gameAttributes)).toHaveLength(7)
   expect(third.gameAttributes).toEqual(first.gameAttributes)
 })
 
 test('a save whose answer is lost is repeated under the same key and makes one account', async ({ page }) => {
-  await signIn(page, service, 'starboss', PASSWORD, '/account-entry')
-  await expect(page.getByRole('heading', { name: '录入账号' })).toBeVisible()
+  // On the account list, which reloads when an account is created.
+  await signIn(page, service, 'starboss', PASSWORD, '/accounts')
+  const rows = page.getByRole('table', { name: '账号数据' }).locator('tbody tr')
+  await expect(rows.first()).toBeVisible()
   await page.keyboard.press('Alt+N')
   const dialog = entryDialog(page)
   await expect(dialog).toBeVisible()
@@ -271,8 +281,112 @@ test('a save whose answer is lost is repeated under the same key and makes one a
   await page.unroute('**/api/v1/game-accounts')
   await dialog.getByRole('button', { name: '保存入库' }).click()
   await expect(page.getByText('已保存账号')).toBeVisible()
+  // Continuous creation left a fresh entry with nothing typed: Escape closes without asking.
+  await page.keyboard.press('Escape')
+  await expect(dialog).toHaveCount(0)
+  await expect(rows.first()).toContainText('wz-cut-01')
 
   const list = await accounts(page)
   expect(list.items.filter((a) => a.loginAccount === 'wz-cut-01')).toHaveLength(1)
   expect(list.total).toBe(4)
+})
+
+test('a login bought before: the notice lists the voided account, its data is copied and the cycle counts on', async ({
+  page,
+}) => {
+  await signIn(page, service, 'starboss', PASSWORD, '/account-entry')
+  await expect(page.getByRole('heading', { name: '录入账号' })).toBeVisible()
+  const earlier = (await accounts(page)).items.find((a) => a.loginAccount === 'wz-001')!
+  await call(page, 'POST', `/game-accounts/${earlier.id}/actions/void`, { reason: '账号被找回' }, 200)
+
+  await page.keyboard.press('Alt+N')
+  const dialog = entryDialog(page)
+  await expect(dialog).toBeVisible()
+  const form = currentEntry(dialog)
+  // The game and the login by keyboard alone.
+  await form.getByRole('combobox', { name: '游戏', exact: true }).focus()
+  await page.keyboard.press('Enter')
+  await expect(page.getByRole('option', { name: '王者荣耀', exact: true })).toBeVisible()
+  await page.keyboard.press('ArrowDown')
+  await page.keyboard.press('Enter')
+  await expect(form.getByRole('combobox', { name: '游戏', exact: true })).toHaveText('王者荣耀')
+  await form.getByRole('textbox', { name: '游戏账号', exact: true }).focus()
+  await page.keyboard.type('wz-001')
+  await expect(form.getByText('收过这个号：')).toBeVisible()
+  await expect(form.getByText(`${earlier.number}（作废号）`)).toBeVisible()
+  await expectAccessible(page)
+
+  // By keyboard: the copy replaces the entry with the earlier account's data, the login typed stays.
+  await form.getByRole('button', { name: '从旧编码复制资料' }).focus()
+  await page.keyboard.press('Enter')
+  await expect(page.getByText(`已复制 ${earlier.number} 的资料，回收信息请重新填写`)).toBeVisible()
+  const copied = currentEntry(dialog)
+  await expect(copied.getByRole('textbox', { name: '游戏账号', exact: true })).toHaveValue('wz-001')
+  await expect(copied.getByRole('combobox', { name: '账号类型' })).toHaveText('安卓QQ')
+  await expect(copied.getByRole('combobox', { name: '区服' })).toHaveText('安卓区 / 微信一区')
+  await expect(copied.getByRole('textbox', { name: '区服名', exact: true })).toHaveValue('微信 8 区')
+  await expect(copied.getByRole('spinbutton', { name: '皮肤数量' })).toHaveValue('88')
+  await expect(copied.getByRole('textbox', { name: '游戏密码', exact: true })).toHaveValue('')
+  await expect(dialog.getByRole('tab')).toHaveCount(1)
+
+  // The password is not copied, so saving without it names the field and sends nothing.
+  let posted = 0
+  page.on('request', (r) => {
+    if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/v1/game-accounts') posted++
+  })
+  await page.keyboard.press('Control+Enter')
+  await expect(copied.getByText('请填写游戏密码')).toBeVisible()
+  await expect(copied.getByRole('textbox', { name: '游戏密码', exact: true })).toBeFocused()
+  expect(posted).toBe(0)
+
+  await page.keyboard.type('pw-again')
+  const created = page.waitForResponse(
+    (r) => r.request().method() === 'POST' && new URL(r.url()).pathname === '/api/v1/game-accounts',
+  )
+  await page.keyboard.press('Control+Enter')
+  const answer = (await (await created).json()) as { id: string; cycle: number }
+  expect(answer.cycle).toBe(2)
+  await expect(page.getByText('已保存账号')).toBeVisible()
+
+  const again = (await accounts(page)).items.find((a) => a.id === answer.id)!
+  expect(again.loginAccount).toBe('wz-001')
+  expect(again.gameAttributes).toEqual(earlier.gameAttributes)
+})
+
+test('a rule the catalogue tightened meanwhile: the service names the attribute, the corrected entry saves', async ({
+  page,
+  browser,
+}) => {
+  await signIn(page, service, 'starboss', PASSWORD, '/account-entry')
+  await expect(page.getByRole('heading', { name: '录入账号' })).toBeVisible()
+  await page.keyboard.press('Alt+N')
+  const dialog = entryDialog(page)
+  await fillEntry(page, dialog, 'wz-rule-01', { chooseGame: true })
+  const form = currentEntry(dialog)
+  const count = form.getByRole('spinbutton', { name: '皮肤数量' })
+  await count.fill('88')
+
+  // The operator lowers the limit while the form is open: the form still knows the old rule.
+  const operator = await browser.newPage()
+  await signIn(operator, service, 'entryops', PASSWORD, '/games')
+  await call(
+    operator,
+    'PATCH',
+    `/games/${gameId}/attribute-definitions/${skinsId}`,
+    { ...skins, rules: { integer: true, min: 0, max: 50 } },
+    200,
+  )
+  await operator.close()
+
+  await dialog.getByRole('button', { name: '保存入库' }).click()
+  await expect(form.getByText('皮肤数量：请输入符合范围要求的数字')).toBeVisible()
+  await expect(count).toHaveAttribute('aria-invalid', 'true')
+  expect((await accounts(page)).items.filter((a) => a.loginAccount === 'wz-rule-01')).toHaveLength(0)
+
+  await count.fill('40')
+  await expect(form.getByText('皮肤数量：请输入符合范围要求的数字')).toHaveCount(0)
+  await dialog.getByRole('button', { name: '保存入库' }).click()
+  await expect(page.getByText('已保存账号')).toBeVisible()
+  const saved = (await accounts(page)).items.find((a) => a.loginAccount === 'wz-rule-01')!
+  expect(saved.gameAttributes[skinsId]).toBe(40)
 })

@@ -12,6 +12,14 @@ import AccountEntryDialog from './AccountEntryDialog.vue'
 import { createAccount } from './api'
 import StandardFieldControl from './parts/StandardFieldControl.vue'
 
+const toasts = vi.hoisted(() => [] as string[])
+vi.mock('vue-sonner', () => ({
+  toast: Object.assign((text: string) => toasts.push(text), {
+    success: (text: string) => toasts.push(text),
+    error: (text: string) => toasts.push(text),
+    warning: (text: string) => toasts.push(text),
+  }),
+}))
 vi.mock('./api', () => ({
   createAccount: vi.fn(),
   fetchAccount: vi.fn(),
@@ -58,8 +66,11 @@ function render() {
   return { wrapper, open, saved }
 }
 
+// Every entry's form stays mounted; the one shown is the active tab panel.
 const byPlaceholder = (text: string) =>
-  document.querySelector<HTMLInputElement>(`[role="dialog"] input[placeholder="${text}"]`)!
+  document.querySelector<HTMLInputElement>(
+    `[role="dialog"] [role="tabpanel"][data-state="active"] input[placeholder="${text}"]`,
+  )!
 async function type(text: string, value: string) {
   const input = byPlaceholder(text)
   input.value = value
@@ -88,6 +99,7 @@ beforeEach(() => {
     permissions: ['account.create'],
   })
   vi.mocked(createAccount).mockReset()
+  toasts.length = 0
 })
 
 describe('the entry dialog', () => {
@@ -113,15 +125,15 @@ describe('the entry dialog', () => {
       )
       .mockResolvedValueOnce({ id: 'acc-1', number: 'A00002', cycle: 1 })
 
+    // Saving runs through several turns of the event loop (validation, the create, focusing the first error).
     button('保存入库').click()
-    await flushPromises()
+    await vi.waitFor(() => expect(byPlaceholder('请输入游戏账号').getAttribute('aria-invalid')).toBe('true'))
     expect(saved).toEqual([])
     expect(byPlaceholder('请输入游戏账号').value).toBe('p-1')
-    expect(byPlaceholder('请输入游戏账号').getAttribute('aria-invalid')).toBe('true')
 
     button('保存入库').click()
+    await vi.waitFor(() => expect(saved).toEqual([['acc-1']]))
     await flushPromises()
-    expect(saved).toEqual([['acc-1']])
     const [first, second] = vi.mocked(createAccount).mock.calls
     expect(second[1]).toBe(first[1])
     expect(second[0]).toMatchObject({ gameId: 'g1', accountType: 'QQ', loginAccount: 'p-1', password: 'secret' })
@@ -148,5 +160,47 @@ describe('the entry dialog', () => {
     confirmations.open[0].resolve(false)
     await flushPromises()
     expect(open.value).toBe(true)
+  })
+
+  it('with several entries, an invalid one is shown and nothing is sent; removing a filled one asks first', async () => {
+    const { wrapper } = render()
+    await flushPromises()
+    await choose(wrapper, 'gameId', 'g1')
+    await choose(wrapper, 'accountType', 'QQ')
+    await type('请输入游戏账号', 'p-1')
+    await type('请输入游戏密码', 'secret')
+
+    button('添加账号').click()
+    await flushPromises()
+    const tabs = () => [...document.querySelectorAll('[role="dialog"] [role="tab"]')]
+    expect(tabs()).toHaveLength(2)
+    expect(tabs()[1].getAttribute('aria-selected')).toBe('true')
+    // The new entry takes over the game and the type of the last one.
+    expect(controlOf(wrapper, 'accountType').props('modelValue')).toBe('QQ')
+
+    tabs()[0].dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))
+    await flushPromises()
+    expect(tabs()[0].getAttribute('aria-selected')).toBe('true')
+    button('全部保存入库（2）').click()
+    await vi.waitFor(() => expect(toasts).toContain('账号2 资料未填写正确'))
+    expect(tabs()[1].getAttribute('aria-selected')).toBe('true')
+    expect(byPlaceholder('请输入游戏账号').getAttribute('aria-invalid')).toBe('true')
+    expect(createAccount).not.toHaveBeenCalled()
+
+    await type('请输入游戏账号', 'p-2')
+    button('移除账号2').click()
+    await flushPromises()
+    const confirmations = useConfirmations()
+    expect(confirmations.open[0]).toMatchObject({
+      title: '移除账号2',
+      description: '账号2 已填写的资料将丢失',
+      confirmText: '移除',
+      cancelText: '保留',
+    })
+    confirmations.open[0].resolve(true)
+    await flushPromises()
+    expect(tabs()).toHaveLength(1)
+    expect(button('保存入库')).toBeTruthy()
+    expect(byPlaceholder('请输入游戏账号').value).toBe('p-1')
   })
 })

@@ -162,4 +162,32 @@ describe('the account form', () => {
     expect(login.attributes('aria-invalid')).toBe('true')
     expect(wrapper.text()).toContain('该游戏账号已在库，编码 A00001（待上架），不能重复录入')
   })
+
+  it('read-only shows each value as text, "—" when empty, and lets the owner render chosen fields', async () => {
+    const account: StoredAccount = { ...stored, uid: '', negotiable: false, notes: '老客户' }
+    const wrapper = mount(
+      defineComponent({
+        setup: () => () =>
+          h(TooltipProvider, () =>
+            h(
+              AccountForm,
+              { mode: 'edit', account, games, servers, readonly: true, loadAttributeForm: async () => form },
+              {
+                value: ({ field, text }: { field: string; text: string }) =>
+                  field === 'loginAccount' ? h('button', { type: 'button' }, `复制 ${text}`) : undefined,
+              },
+            ),
+          ),
+      }),
+      { attachTo: document.body },
+    )
+    await flushPromises()
+    const shown = (key: string) => wrapper.get(`[data-field="${key}"]`).text()
+    expect(wrapper.get('[data-field="loginAccount"] button').text()).toBe('复制 player')
+    expect(shown('uid')).toContain('—')
+    expect(shown('negotiable')).toContain('否')
+    expect(shown('notes')).toContain('老客户')
+    for (const key of ['loginAccount', 'password', 'notes', 'productDescription'])
+      expect(wrapper.findAll(`[data-field="${key}"] input, [data-field="${key}"] textarea`)).toHaveLength(0)
+  })
 })
