@@ -75,6 +75,15 @@ export function png(width: number, height: number, rgb: [number, number, number]
   ])
 }
 
+/** An encrypted PATCH of the account by its owner, as another session would send it. */
+export async function patchAs(service: Service, username: string, accountId: string, body: unknown) {
+  const api = await signedIn(service, username)
+  const answer = await encrypted(api, service, 'PATCH', `/game-accounts/${accountId}`, body)
+  const result = { status: answer.status(), body: (await answer.json()) as Record<string, unknown> }
+  await api.dispose()
+  return result
+}
+
 export async function seed(service: Service): Promise<World> {
   await service.admin(
     'create-platform-user',
@@ -163,6 +172,20 @@ export async function seed(service: Service): Promise<World> {
     mimeType: 'image/png',
     data: png(160, 90, [245, 158, 11]).toString('base64'),
   })
+  // A clerk who may look at the stock but not at its passwords (nor edit what others entered).
+  const role = await post<{ id: string }>(boss, service, '/role-permissions/roles', { name: '库存查看' })
+  const policies = await boss.put(`${service.url}/api/v1/role-permissions`, {
+    data: { policies: { [role.id]: ['account.view'] } },
+    headers: { Origin: service.url },
+  })
+  expect(policies.ok(), await policies.text()).toBe(true)
+  const clerk = await encrypted(boss, service, 'POST', '/employees', {
+    name: '店员小李',
+    username: 'detailclerk',
+    password: PASSWORD,
+    roles: [role.id],
+  })
+  expect(clerk.ok(), await clerk.text()).toBe(true)
   await boss.dispose()
   return { accountId: account.id, number: account.number, skin: skin.id, level: level.id, options, detailImages }
 }
