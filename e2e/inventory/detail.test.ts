@@ -131,8 +131,7 @@ test('edit two attributes and the price, save, and read the change with before a
   await expect(price).toHaveValue('100.00')
   await price.fill('128.00')
   await dialog.getByLabel('段位星数').fill('150')
-  await dialog.getByRole('combobox', { name: '皮肤' }).click()
-  await page.getByRole('option', { name: '传说' }).click()
+  await dialog.getByRole('radiogroup', { name: '皮肤' }).getByText('传说', { exact: true }).click()
   await expectAccessible(page)
   await screenshot(page, 'account-detail-edit')
 
@@ -290,9 +289,11 @@ test('the account actions: problem with a reason and restored, voided, then rest
   expect(refused.body.message).toBe('只有问题号才能恢复正常')
   expect((await detailOf(page)).account.version).toBe(before.account.version)
 
-  // 作废恢复 from the table's row menu.
+  // 作废恢复 from the table's row menu; a voided account has left the stock tab, the recovery tab lists it.
   await page.keyboard.press('Escape')
   await expect(dialog).toHaveCount(0)
+  await page.getByRole('tab', { name: '回收管理' }).click()
+  await page.getByRole('group', { name: '账号状态筛选' }).getByRole('checkbox', { name: '作废号' }).check()
   await rowOf(page).getByRole('button', { name: '更多操作' }).click()
   await page.getByRole('menuitem', { name: '作废恢复' }).click()
   const revive = page.getByRole('dialog', { name: '作废恢复' })
@@ -301,7 +302,8 @@ test('the account actions: problem with a reason and restored, voided, then rest
   await expect(revive).toHaveCount(0)
   const after = await detailOf(page)
   expect([after.account.accountStatus, after.account.status]).toEqual(['正常', '待上架'])
-  await expect(rowOf(page)).not.toContainText('作废号')
+  await page.getByRole('tab', { name: '库存管理' }).click()
+  await expect(rowOf(page)).toContainText('待上架')
   await page.context().close()
 })
 
