@@ -133,6 +133,7 @@ test('edit two attributes and the price, save, and read the change with before a
   await dialog.getByLabel('段位星数').fill('150')
   await dialog.getByRole('radiogroup', { name: '皮肤' }).getByText('传说', { exact: true }).click()
   await expectAccessible(page)
+  await dialog.getByText('正在编辑资料').scrollIntoViewIfNeeded()
   await screenshot(page, 'account-detail-edit')
 
   // Cancelling with changes asks first; continuing keeps them.
