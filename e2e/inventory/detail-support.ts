@@ -18,7 +18,13 @@ export interface World {
   detailImages: string[]
 }
 
-async function encrypted(api: APIRequestContext, service: Service, method: 'POST' | 'PATCH', path: string, body: unknown) {
+async function encrypted(
+  api: APIRequestContext,
+  service: Service,
+  method: 'POST' | 'PATCH',
+  path: string,
+  body: unknown,
+) {
   const keys = await (await api.get(`${service.url}/api/v1/common/jwe/public_keys`)).json()
   const token = await encryptCompact(JSON.stringify(body), validateKeySet(keys))
   return api.fetch(`${service.url}/api/v1${path}`, {
@@ -94,7 +100,16 @@ export async function seed(service: Service): Promise<World> {
     '--permissions',
     'platform.catalog.view,platform.catalog.manage,platform.attributes.view,platform.attributes.manage',
   )
-  await service.admin('create-tenant', '晨光账号行', 'detailboss', PASSWORD, '--contact', '周老板', '--phone', '13900000000')
+  await service.admin(
+    'create-tenant',
+    '晨光账号行',
+    'detailboss',
+    PASSWORD,
+    '--contact',
+    '周老板',
+    '--phone',
+    '13900000000',
+  )
 
   const ops = await signedIn(service, 'detailops')
   const game = await post<{ id: string }>(ops, service, '/games', {
@@ -102,8 +117,16 @@ export async function seed(service: Service): Promise<World> {
     vendor: '',
     accountTypes: [{ code: 'QQ', name: '安卓QQ', enabled: true, sortOrder: 0 }],
   })
-  const region = await post<{ id: string }>(ops, service, '/game-servers', { gameId: game.id, name: '安卓区', parentId: '' })
-  const server = await post<{ id: string }>(ops, service, '/game-servers', { gameId: game.id, name: '一区', parentId: region.id })
+  const region = await post<{ id: string }>(ops, service, '/game-servers', {
+    gameId: game.id,
+    name: '安卓区',
+    parentId: '',
+  })
+  const server = await post<{ id: string }>(ops, service, '/game-servers', {
+    gameId: game.id,
+    name: '一区',
+    parentId: region.id,
+  })
   const definition = (label: string, code: string, controlType: string, valueType: string, sortOrder: number) =>
     post<{ id: string }>(ops, service, `/games/${game.id}/attribute-definitions`, {
       groupId: '',

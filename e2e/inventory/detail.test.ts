@@ -35,7 +35,8 @@ async function signedIn(browser: Browser, username: string): Promise<Page> {
   return page
 }
 
-const rowOf = (page: Page) => page.getByRole('table', { name: '账号数据' }).locator('tbody tr', { hasText: world.number })
+const rowOf = (page: Page) =>
+  page.getByRole('table', { name: '账号数据' }).locator('tbody tr', { hasText: world.number })
 const detailDialog = (page: Page) => page.getByRole('dialog', { name: '国服典藏皮肤号' })
 
 async function openDetail(page: Page): Promise<Locator> {
@@ -60,17 +61,27 @@ async function serviceCall(page: Page, method: string, path: string, body?: unkn
 }
 
 interface Detail {
-  account: { version: number; sellingPrice: string; accountStatus: string; status: string; gameAttributes: Record<string, unknown> }
+  account: {
+    version: number
+    sellingPrice: string
+    accountStatus: string
+    status: string
+    gameAttributes: Record<string, unknown>
+  }
   screenshots: { id: string; purpose: string }[]
 }
-const detailOf = async (page: Page) => (await serviceCall(page, 'GET', `/game-accounts/${world.accountId}`)).body as unknown as Detail
+const detailOf = async (page: Page) =>
+  (await serviceCall(page, 'GET', `/game-accounts/${world.accountId}`)).body as unknown as Detail
 
-test('opened from the table: the record, its figures, the password revealed and copied for the right holder', async ({ browser }) => {
+test('opened from the table: the record, its figures, the password revealed and copied for the right holder', async ({
+  browser,
+}) => {
   const page = await signedIn(browser, 'detailboss')
   const dialog = await openDetail(page)
   await expect(page).toHaveURL(new RegExp(`accountId=${world.accountId}`))
   await expect(dialog.getByText('王者荣耀 · 安卓QQ')).toBeVisible()
-  for (const figure of ['回收价', '报价', '预估毛利', '入库时间']) await expect(dialog.getByText(figure, { exact: true })).toBeVisible()
+  for (const figure of ['回收价', '报价', '预估毛利', '入库时间'])
+    await expect(dialog.getByText(figure, { exact: true })).toBeVisible()
   await expect(dialog.getByText('¥40.00')).toBeVisible()
   await expect(dialog.getByText(GAME_PASSWORD)).toHaveCount(0)
   await expectAccessible(page)
@@ -174,7 +185,10 @@ test('a save over someone else’s later change is refused and the form stays op
   await notes.fill('我的修改')
 
   const current = await detailOf(page)
-  const meanwhile = await patchAs(service, 'detailboss', world.accountId, { version: current.account.version, notes: '别人先改了' })
+  const meanwhile = await patchAs(service, 'detailboss', world.accountId, {
+    version: current.account.version,
+    notes: '别人先改了',
+  })
   expect(meanwhile.status).toBe(200)
 
   await dialog.getByRole('button', { name: '保存资料' }).click()
@@ -246,12 +260,14 @@ test('screenshots: dragged into a new order, one uploaded and one deleted', asyn
   await page.context().close()
 })
 
-test('the account actions: problem with a reason and restored, voided, then restored from the table', async ({ browser }) => {
+test('the account actions: problem with a reason and restored, voided, then restored from the table', async ({
+  browser,
+}) => {
   const page = await signedIn(browser, 'detailboss')
   const dialog = await openDetail(page)
   const header = dialog.locator('header').first()
 
-  async function runFromMenu(title: string, reason: string) {
+  async function runFromMenu(title: string) {
     await dialog.getByRole('button', { name: '更多操作' }).click()
     await page.getByRole('menuitem', { name: title }).click()
     const action = page.getByRole('dialog', { name: title })
@@ -259,7 +275,7 @@ test('the account actions: problem with a reason and restored, voided, then rest
     return action
   }
 
-  const problem = await runFromMenu('标记问题号', '')
+  const problem = await runFromMenu('标记问题号')
   await problem.getByRole('button', { name: '标记问题号' }).click()
   await expect(problem.getByRole('alert')).toBeVisible()
   await expectAccessible(page)
@@ -272,12 +288,12 @@ test('the account actions: problem with a reason and restored, voided, then rest
   await dialog.getByRole('tab', { name: '数据来源' }).click()
   await expect(dialog.getByText('买家投诉找回').first()).toBeVisible()
 
-  const restore = await runFromMenu('恢复正常', '')
+  const restore = await runFromMenu('恢复正常')
   await restore.getByLabel('操作原因').fill('已和买家沟通')
   await restore.getByRole('button', { name: '恢复正常' }).click()
   await expect(header.getByText('正常', { exact: true })).toBeVisible()
 
-  const voiding = await runFromMenu('作废账号', '')
+  const voiding = await runFromMenu('作废账号')
   await voiding.getByLabel('作废理由').fill('账号被封')
   await voiding.getByRole('button', { name: '作废账号' }).click()
   await expect(header.getByText('作废号', { exact: true })).toBeVisible()
@@ -285,7 +301,9 @@ test('the account actions: problem with a reason and restored, voided, then rest
 
   // Out of state, the service refuses in Chinese and nothing changes.
   const before = await detailOf(page)
-  const refused = await serviceCall(page, 'POST', `/game-accounts/${world.accountId}/actions/restore`, { reason: '再试' })
+  const refused = await serviceCall(page, 'POST', `/game-accounts/${world.accountId}/actions/restore`, {
+    reason: '再试',
+  })
   expect(refused.status).toBe(409)
   expect(refused.body.message).toBe('只有问题号才能恢复正常')
   expect((await detailOf(page)).account.version).toBe(before.account.version)
