@@ -60,6 +60,17 @@ async function serviceCall(page: Page, method: string, path: string, body?: unkn
   )
 }
 
+/** The Idempotency-Key of every edit PATCH the page sends, in order. */
+function editKeys(page: Page): string[] {
+  const keys: string[] = []
+  page.on('request', (request) => {
+    if (request.method() === 'PATCH' && request.url().includes(`/game-accounts/${world.accountId}`))
+      keys.push(request.headers()['idempotency-key'] ?? '')
+  })
+  return keys
+}
+let firstSessionKey = ''
+
 interface Detail {
   account: {
     version: number
@@ -135,6 +146,7 @@ test('a clerk without the password right sees no reveal, and the service refuses
 
 test('edit two attributes and the price, save, and read the change with before and after', async ({ browser }) => {
   const page = await signedIn(browser, 'detailboss')
+  const keys = editKeys(page)
   const dialog = await openDetail(page)
   await dialog.getByRole('button', { name: '编辑', exact: true }).click()
   await expect(dialog.getByText('正在编辑资料')).toBeVisible()
@@ -158,6 +170,9 @@ test('edit two attributes and the price, save, and read the change with before a
   await expect(page.getByText('已保存资料')).toBeVisible()
   await expect(dialog.getByText('正在编辑资料')).toHaveCount(0)
   await expect(dialog.getByText('¥128.00').first()).toBeVisible()
+  expect(keys).toHaveLength(1)
+  expect(keys[0]).toMatch(/^[0-9a-f-]{36}$/)
+  firstSessionKey = keys[0]
 
   const stored = await detailOf(page)
   expect(stored.account.sellingPrice).toBe('128.00')
@@ -179,6 +194,7 @@ test('edit two attributes and the price, save, and read the change with before a
 
 test('a save over someone else’s later change is refused and the form stays open', async ({ browser }) => {
   const page = await signedIn(browser, 'detailboss')
+  const keys = editKeys(page)
   const dialog = await openDetail(page)
   await dialog.getByRole('button', { name: '编辑', exact: true }).click()
   const notes = dialog.getByLabel('备注')
@@ -195,6 +211,11 @@ test('a save over someone else’s later change is refused and the form stays op
   await expect(page.getByText('数据已被其他人修改，请刷新后重试')).toBeVisible()
   await expect(dialog.getByText('正在编辑资料')).toBeVisible()
   await expect(notes).toHaveValue('我的修改')
+  // Trying again in the same session repeats its key; a new session had taken a new one.
+  await dialog.getByRole('button', { name: '保存资料' }).click()
+  await expect.poll(() => keys.length).toBe(2)
+  expect(keys[1]).toBe(keys[0])
+  expect(keys[0]).not.toBe(firstSessionKey)
   expect(((await detailOf(page)).account as unknown as { notes: string }).notes).toBe('别人先改了')
 
   // Leaving with the unsaved change, after saying so.
