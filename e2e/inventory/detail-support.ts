@@ -18,7 +18,13 @@ export interface World {
   detailImages: string[]
 }
 
-async function encrypted(api: APIRequestContext, service: Service, method: 'POST' | 'PATCH', path: string, body: unknown) {
+async function encrypted(
+  api: APIRequestContext,
+  service: Service,
+  method: 'POST' | 'PATCH',
+  path: string,
+  body: unknown,
+) {
   const keys = await (await api.get(`${service.url}/api/v1/common/jwe/public_keys`)).json()
   const token = await encryptCompact(JSON.stringify(body), validateKeySet(keys))
   return api.fetch(`${service.url}/api/v1${path}`, {
@@ -75,6 +81,15 @@ export function png(width: number, height: number, rgb: [number, number, number]
   ])
 }
 
+/** An encrypted PATCH of the account by its owner, as another session would send it. */
+export async function patchAs(service: Service, username: string, accountId: string, body: unknown) {
+  const api = await signedIn(service, username)
+  const answer = await encrypted(api, service, 'PATCH', `/game-accounts/${accountId}`, body)
+  const result = { status: answer.status(), body: (await answer.json()) as Record<string, unknown> }
+  await api.dispose()
+  return result
+}
+
 export async function seed(service: Service): Promise<World> {
   await service.admin(
     'create-platform-user',
@@ -85,7 +100,16 @@ export async function seed(service: Service): Promise<World> {
     '--permissions',
     'platform.catalog.view,platform.catalog.manage,platform.attributes.view,platform.attributes.manage',
   )
-  await service.admin('create-tenant', '晨光账号行', 'detailboss', PASSWORD, '--contact', '周老板', '--phone', '13900000000')
+  await service.admin(
+    'create-tenant',
+    '晨光账号行',
+    'detailboss',
+    PASSWORD,
+    '--contact',
+    '周老板',
+    '--phone',
+    '13900000000',
+  )
 
   const ops = await signedIn(service, 'detailops')
   const game = await post<{ id: string }>(ops, service, '/games', {
@@ -93,8 +117,16 @@ export async function seed(service: Service): Promise<World> {
     vendor: '',
     accountTypes: [{ code: 'QQ', name: '安卓QQ', enabled: true, sortOrder: 0 }],
   })
-  const region = await post<{ id: string }>(ops, service, '/game-servers', { gameId: game.id, name: '安卓区', parentId: '' })
-  const server = await post<{ id: string }>(ops, service, '/game-servers', { gameId: game.id, name: '一区', parentId: region.id })
+  const region = await post<{ id: string }>(ops, service, '/game-servers', {
+    gameId: game.id,
+    name: '安卓区',
+    parentId: '',
+  })
+  const server = await post<{ id: string }>(ops, service, '/game-servers', {
+    gameId: game.id,
+    name: '一区',
+    parentId: region.id,
+  })
   const definition = (label: string, code: string, controlType: string, valueType: string, sortOrder: number) =>
     post<{ id: string }>(ops, service, `/games/${game.id}/attribute-definitions`, {
       groupId: '',
@@ -163,6 +195,20 @@ export async function seed(service: Service): Promise<World> {
     mimeType: 'image/png',
     data: png(160, 90, [245, 158, 11]).toString('base64'),
   })
+  // A clerk who may look at the stock but not at its passwords (nor edit what others entered).
+  const role = await post<{ id: string }>(boss, service, '/role-permissions/roles', { name: '库存查看' })
+  const policies = await boss.put(`${service.url}/api/v1/role-permissions`, {
+    data: { policies: { [role.id]: ['account.view'] } },
+    headers: { Origin: service.url },
+  })
+  expect(policies.ok(), await policies.text()).toBe(true)
+  const clerk = await encrypted(boss, service, 'POST', '/employees', {
+    name: '店员小李',
+    username: 'detailclerk',
+    password: PASSWORD,
+    roles: [role.id],
+  })
+  expect(clerk.ok(), await clerk.text()).toBe(true)
   await boss.dispose()
   return { accountId: account.id, number: account.number, skin: skin.id, level: level.id, options, detailImages }
 }

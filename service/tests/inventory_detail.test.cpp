@@ -613,6 +613,18 @@ std::vector<Row> editRows() {
         {"an employee's edit of an account of their own",
          [](TestService&, World& w) { return edit(w.a["mine"], {{"notes", "自己的"}, {"version", w.a["mine"].version}}, "detail_clerk"); },
          200},
+        {"an editor who is shown the login masked sends the mask back: the login stays, the rest is saved",
+         [](TestService&, World& w) {
+             return edit(w.a["mine"], {{"version", w.a["mine"].version}, {"loginAccount", "***"}, {"notes", "改了备注"}},
+                         "detail_clerk");
+         },
+         200, "", "",
+         [](TestService& s, World& w, const Answer&) {
+             auto now = stored(s, s.tenantA, w.a["mine"].id);
+             EXPECT_EQ(now.loginAccount, "p-mine");
+             EXPECT_EQ(now.notes, "改了备注");
+             EXPECT_TRUE(history(s, w.a["mine"], "loginAccount").empty());
+         }},
         {"an edit of a voided account", [](TestService&, World& w) { return edit(w.a["voided"], {{"notes", "x"}}); }, 409,
          "CONFLICT", "作废号不能修改"},
         {"an edit sent in the clear",
@@ -650,10 +662,15 @@ protected:
             for (const auto& t : watched()) before[t] = s->snapshot(t);
             auto a = s->call(call);
             EXPECT_EQ(a.status, row.status) << a.response.body.substr(0, 2000);
-            if (!row.code.empty()) EXPECT_EQ(a.body.value("code", ""), row.code);
-            if (!row.message.empty()) EXPECT_EQ(a.body.value("message", ""), row.message);
-            if (a.status >= 400)
+            if (!row.code.empty()) {
+                EXPECT_EQ(a.body.value("code", ""), row.code);
+            }
+            if (!row.message.empty()) {
+                EXPECT_EQ(a.body.value("message", ""), row.message);
+            }
+            if (a.status >= 400) {
                 for (const auto& t : watched()) EXPECT_EQ(s->snapshot(t), before[t]) << "a refused call changed " << t;
+            }
             if (row.check && a.status == row.status) row.check(*s, w, a);
         }
     }

@@ -2,65 +2,13 @@
 // public product and the account actions. Every answer is read by the zod reader named in its call.
 import { z } from 'zod'
 import { api, read, type Read } from '@/core/api'
+import { gameAccount, type GameAccount } from '../api'
 
 const text = z.string().catch('')
 const optionalText = z.string().nullable().optional()
-/** An amount in yuan as decimal text ("100.00"); null = unknown. */
-const amount = z.union([z.string(), z.number().transform(String)]).nullable()
 
-/** The game-account record as the list and the detail answer it. Members other calls add pass through. */
-export const gameAccount = z
-  .object({
-    id: z.string(),
-    version: z.number(),
-    number: z.string(),
-    gameId: z.string(),
-    gameName: text,
-    accountType: text,
-    accountTypeName: text,
-    serverId: text,
-    serverName: text,
-    loginAccount: text,
-    hasPassword: z.boolean().catch(false),
-    uid: text,
-    realNameStatus: text,
-    boundPhone: text,
-    sellerPhone: text,
-    rebindAt: optionalText,
-    rebindCooldownDays: z.number().catch(0),
-    rebindCooldownUntil: optionalText,
-    status: z.string(),
-    accountStatus: z.string(),
-    problemReason: text,
-    voidReason: text,
-    voidSource: text.optional(),
-    mergedInto: text.optional(),
-    /** Absent for users without account.cost. */
-    costPrice: amount.optional(),
-    sellingPrice: amount.catch(null),
-    negotiable: z.boolean().catch(true),
-    recoveryEmployeeId: text,
-    recoveryChannelId: text,
-    recoveryPaidAt: optionalText,
-    recoveryStatus: text.optional(),
-    distributionTagId: text,
-    tagIds: z.array(z.string()).catch([]),
-    productTitle: text,
-    productDescription: text,
-    notes: text,
-    gameAttributes: z.record(z.unknown()).catch({}),
-    coverScreenshotId: text,
-    acquiredAt: optionalText,
-    stockedAt: optionalText,
-    listedAt: optionalText,
-    createdAt: text,
-    updatedAt: text,
-    createdBy: text,
-    dataSource: text,
-    saleListingId: text.optional(),
-  })
-  .passthrough()
-export type GameAccount = Read<typeof gameAccount>
+// The record is read by the inventory's one reader, so the list and the detail never disagree about it.
+export { gameAccount, type GameAccount }
 
 const screenshot = z.object({ id: z.string(), purpose: z.string(), listingId: text })
 export type Screenshot = Read<typeof screenshot>
@@ -174,9 +122,6 @@ export const revealPassword = (id: string) =>
 /** Images show their own failure (a broken tile), so no toast. */
 export const fetchScreenshot = (accountId: string, screenshotId: string) =>
   api.get(`${base(accountId)}/screenshots/${segment(screenshotId)}`, { read: screenshotImage, ignoreToast: true })
-
-export const uploadScreenshot = (accountId: string, body: { data: string; mimeType: string; purpose: string }) =>
-  api.post(`${base(accountId)}/screenshots`, body, { read: screenshot })
 
 export const deleteScreenshot = (accountId: string, screenshotId: string) =>
   api.delete(`${base(accountId)}/screenshots/${segment(screenshotId)}`)

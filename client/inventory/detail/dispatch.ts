@@ -4,6 +4,19 @@ import { defineStore } from 'pinia'
 import { ref, shallowRef } from 'vue'
 import type { AccountActionKey, GameAccount } from './api'
 
+/** The row actions these dialogs run: the detail itself, its edit mode and the account actions. */
+export const ACCOUNT_ACTION_KEYS: readonly AccountActionKey[] = [
+  'mark-problem',
+  'restore',
+  'void',
+  'void-restore',
+  'recovery-complete',
+  'recovery-return',
+]
+export const ACCOUNT_DIALOG_ACTIONS: readonly string[] = ['detail', 'edit', ...ACCOUNT_ACTION_KEYS]
+
+const isActionKey = (key: string): key is AccountActionKey => (ACCOUNT_ACTION_KEYS as readonly string[]).includes(key)
+
 export interface DetailRequest {
   accountId: string
   /** Open straight in edit mode ("编辑资料"). */
@@ -36,6 +49,13 @@ export const useAccountDialogs = defineStore('account-dialogs', () => {
   function changed() {
     changes.value++
   }
+  /** A row action of the table: true when one of these dialogs took it. */
+  function dispatch(key: string, account: GameAccount): boolean {
+    if (key === 'detail' || key === 'edit') openDetail(account.id, { edit: key === 'edit' })
+    else if (isActionKey(key)) openAction(account, key)
+    else return false
+    return true
+  }
 
-  return { detail, action, changes, openDetail, openAction, closeDetail, closeAction, changed }
+  return { detail, action, changes, openDetail, openAction, closeDetail, closeAction, changed, dispatch }
 })

@@ -16,8 +16,26 @@ void refuseUnlessEditable(const Principal& who, const GameAccount& a) {
     if (a.accountStatus == standing::voided) throw ApiError(codes::conflict, "作废号不能修改");
 }
 
+namespace {
+
+// An editor without account.credentials was shown the login as "***" and the form sends back what it showed;
+// that is no new login, so the member is left out and the stored login stays.
+nlohmann::json withoutMaskedLogin(const input::Object& body) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& key : body.keys()) {
+        const auto& value = body[key].json();
+        if (key == "loginAccount" && value.is_string() && value.get<std::string>() == kMaskedLogin) continue;
+        out[key] = value;
+    }
+    return out;
+}
+
+}  // namespace
+
 Reply patchAccount(RequestContext& ctx, const CredentialVault& vault) {
-    auto in = input::body(ctx);
+    auto raw = input::body(ctx);
+    auto cleaned = ctx.can("account.credentials") ? nlohmann::json() : withoutMaskedLogin(raw);
+    auto in = cleaned.is_null() ? raw : input::Object(cleaned);
     auto version = in.optional("version", [](input::Value v) { return v.integer({.label = "版本", .min = 1}); });
     const auto& who = ctx.who();
     return change(ctx, "修改账号资料", [&](Change& c) {
