@@ -56,7 +56,7 @@ std::vector<GameSpec> makeGames() {
     std::vector<GameSpec> games;
     {
         GameSpec g{"wzry", "王者荣耀"};
-        g.accountTypes = {{"qq_android", "安卓QQ"}, {"wx_android", "安卓微信"}, {"qq_ios", "苹果QQ"}, {"wx_ios", "苹果微信"}};
+        g.accountTypes = {{"android", "安卓"}, {"ios", "苹果"}};  // QQ or WeChat is the region
         g.groups = {"基础信息", "英雄与皮肤", "其他"};
         auto rank = select("rank", "当前段位", "基础信息",
                            {"倔强青铜", "秩序白银", "荣耀黄金", "尊贵铂金", "永恒钻石", "至尊星耀", "最强王者", "荣耀王者"});
@@ -80,7 +80,7 @@ std::vector<GameSpec> makeGames() {
     }
     {
         GameSpec g{"hpjy", "和平精英"};
-        g.accountTypes = {{"qq_android", "安卓QQ"}, {"wx_android", "安卓微信"}, {"qq_ios", "苹果QQ"}, {"wx_ios", "苹果微信"}};
+        g.accountTypes = {{"android", "安卓"}, {"ios", "苹果"}};  // QQ or WeChat is the region
         g.groups = {"基础信息", "仓库", "其他"};
         g.attributes = {
             select("tier", "赛季最高段位", "基础信息",
@@ -99,7 +99,7 @@ std::vector<GameSpec> makeGames() {
     }
     {
         GameSpec g{"ys", "原神"};
-        g.accountTypes = {{"official", "官服"}, {"bilibili", "B服"}, {"global", "国际服"}};
+        g.accountTypes = {{"phone", "手机号注册"}, {"email", "邮箱注册"}};  // 国服 or 国际服 is the region
         g.groups = {"基础信息", "角色与武器"};
         g.attributes = {
             number("adventure_rank", "冒险等级", "基础信息", "级", "5", "60"),
