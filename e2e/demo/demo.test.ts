@@ -21,7 +21,11 @@ function passwordOf(username: string): string {
 }
 
 async function signedIn(browser: Browser, username: string): Promise<Page> {
-  const context = await browser.newContext({ locale: 'zh-CN', timezoneId: 'Asia/Shanghai', viewport: { width: 1440, height: 900 } })
+  const context = await browser.newContext({
+    locale: 'zh-CN',
+    timezoneId: 'Asia/Shanghai',
+    viewport: { width: 1440, height: 900 },
+  })
   const page = await context.newPage()
   await signInThroughForm(page, service, username, passwordOf(username))
   return page
@@ -57,7 +61,9 @@ test('the demo administrator signs in to 演示号商 and finds its stock on the
   // Titles and games read like a dealer's stock.
   await expect(table(page)).toContainText(/王者荣耀|和平精英|原神|三角洲行动/)
   await expect(page.getByLabel('库存汇总')).toContainText('待上架')
-  expect(await accessibilityProblems(page, { exclude: ['header[data-drag-region]', 'nav[aria-label="侧边栏"]'] })).toEqual([])
+  expect(
+    await accessibilityProblems(page, { exclude: ['header[data-drag-region]', 'nav[aria-label="侧边栏"]'] }),
+  ).toEqual([])
   await screenshot(page, 'demo-accounts-1440')
 
   // The whole inventory of the demo, beyond the stock tab.
