@@ -2,9 +2,11 @@
 // company's catalogue, one tenant, and N accounts written in bulk. Prints the time and the rate.
 //
 //   workbench-bench-seed [--accounts N] [--database LIBPQ] [--batch N]
+#include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
