@@ -66,6 +66,29 @@ test('the demo administrator signs in to 演示号商 and finds its stock on the
   ).toEqual([])
   await screenshot(page, 'demo-accounts-1440')
 
+  // The generated screenshots are pictures a browser decodes: the first account that has some, its first one.
+  const picture = await page.evaluate(async () => {
+    const list = (await (await fetch('/api/v1/game-accounts?statuses=all&pageSize=20')).json()) as {
+      items: { id: string }[]
+    }
+    for (const { id } of list.items) {
+      const detail = (await (await fetch(`/api/v1/game-accounts/${id}`)).json()) as { screenshots?: { id: string }[] }
+      const shot = detail.screenshots?.[0]
+      if (!shot) continue
+      const answer = (await (await fetch(`/api/v1/game-accounts/${id}/screenshots/${shot.id}`)).json()) as {
+        mimeType: string
+        data: string
+      }
+      const img = new Image()
+      img.src = `data:${answer.mimeType};base64,${answer.data}`
+      await img.decode()
+      return { width: img.naturalWidth, height: img.naturalHeight }
+    }
+    return null
+  })
+  expect(picture).not.toBeNull()
+  expect(picture!.width * picture!.height).toBe(360 * 640)
+
   // The whole inventory of the demo, beyond the stock tab.
   const all = await page.evaluate(async () => {
     const response = await fetch('/api/v1/game-accounts?statuses=all&pageSize=1')
