@@ -1,9 +1,10 @@
-# The two commands of the README: `make run` and `make test`. Everything else is a step they share.
+# The two commands of the README: `make run` and `make test`; `make demo` is `make run` with the demo company in
+# the data folder. Everything else is a step they share.
 PORT ?= 8686
 DATA ?= ./data
 export PORT DATA
 
-.PHONY: run test build bootstrap clean
+.PHONY: run test demo build bootstrap clean
 
 bootstrap:
 	@scripts/bootstrap
@@ -13,6 +14,9 @@ build: bootstrap
 
 run: build
 	@scripts/run
+
+demo: build
+	@scripts/demo
 
 test: bootstrap
 	@scripts/test-all

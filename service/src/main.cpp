@@ -10,6 +10,7 @@
 
 #include "app/admin_command.h"
 #include "app/app.h"
+#include "demo/demo.h"
 #include "net/http_client.h"
 #include "net/http_server.h"
 
@@ -18,6 +19,7 @@ namespace {
 const char* kUsage =
     "用法：workbench-service [--listen HOST:PORT] [--data DIR] [--database URL] [--web DIR] [--threads N]\n"
     "       workbench-service admin --data DIR [--database URL] <命令> ...（见 workbench-service admin --help）\n"
+    "       workbench-service demo [--data DIR] [--database URL] ...（建立演示租户，见 workbench-service demo --help）\n"
     "\n"
     "  --listen HOST:PORT  监听地址，默认 127.0.0.1:8686（端口 0 表示任选空闲端口）\n"
     "  --data DIR          数据目录，默认 ./data（SQLite 数据库与密钥文件）\n"
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "admin")
         return wb::runAdminCommand(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
+    if (!args.empty() && args[0] == "demo")
+        return wb::demo::run(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
 
     wb::AppConfig config;
     wb::net::ServerOptions server;
