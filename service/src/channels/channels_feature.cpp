@@ -88,11 +88,15 @@ Feature feature(Needs needs) {
     auto x = std::make_shared<const Context>(Context{needs.hub, StoreSecrets(needs.secrets), PlatformGateway(needs.fetch),
                                                      needs.sessionCheckEvery, std::move(needs.usage)});
     needs.hub->addKind(loginWork(x));
+    auto traces = std::move(needs.accountTraces);
+    traces.insert(traces.begin(), profileScreenshots());
     return {.name = "channels",
-            .routes = [x](Router& r) {
+            .routes = [x, traces](Router& r) {
                 bindStoreRoutes(r, x);
                 bindMachineStoreRoutes(r, x);
+                bindPlatformAccountRoutes(r, traces);
             },
+            .platformSearch = {platformAccountsGroup},
             .todos = {expiredStoresTodo},
             .adminVerbs = {setPlatformVerb()},
             .jobs = {inspectionJob(x), trailPurgeJob()}};

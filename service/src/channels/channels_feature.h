@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "agents/work_queue.h"
+#include "channels/platform_accounts.h"
 #include "channels/platforms.h"
 #include "channels/store_repository.h"
 #include "core/feature.h"
@@ -30,6 +31,9 @@ struct Needs {
     http::Fetch fetch;
     std::optional<std::chrono::seconds> sessionCheckEvery;  // replaces the platform setting when given
     std::vector<StoreUsage> usage;
+    // What platform work leaves on game accounts besides the platform-profile screenshots (listings, tasks):
+    // counted on the platform's account page and removed by its reset.
+    std::vector<AccountTrace> accountTraces = {};
 };
 
 Feature feature(Needs needs);
