@@ -96,6 +96,7 @@ Feature feature(Needs needs) {
                 bindMachineStoreRoutes(r, x);
                 bindPlatformAccountRoutes(r, traces);
             },
+            .tenantSearch = {storesGroup},
             .platformSearch = {platformAccountsGroup},
             .todos = {expiredStoresTodo},
             .adminVerbs = {setPlatformVerb()},

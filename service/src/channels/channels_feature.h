@@ -49,6 +49,8 @@ struct Context {
 
 void bindStoreRoutes(Router& r, const std::shared_ptr<const Context>& context);
 void bindMachineStoreRoutes(Router& r, const std::shared_ptr<const Context>& context);
+// The "stores" group of the tenant's quick search.
+std::optional<SearchGroup> storesGroup(soci::session& sql, const Principal& who, const SearchQuery& q);
 // The kind of work that logs a store in on a login machine.
 agents::WorkKind loginWork(const std::shared_ptr<const Context>& context);
 inline constexpr const char* kLoginStore = "login-store";
