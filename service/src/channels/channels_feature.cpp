@@ -85,9 +85,11 @@ AdminVerb setPlatformVerb() {
 }  // namespace
 
 Feature feature(Needs needs) {
+    needs.usage.push_back(syncRecords());
     auto x = std::make_shared<const Context>(Context{needs.hub, StoreSecrets(needs.secrets), PlatformGateway(needs.fetch),
                                                      needs.sessionCheckEvery, std::move(needs.usage)});
     needs.hub->addKind(loginWork(x));
+    needs.hub->addKind(syncWork());
     auto traces = std::move(needs.accountTraces);
     traces.insert(traces.begin(), profileScreenshots());
     return {.name = "channels",
@@ -95,6 +97,7 @@ Feature feature(Needs needs) {
                 bindStoreRoutes(r, x);
                 bindMachineStoreRoutes(r, x);
                 bindPlatformAccountRoutes(r, traces);
+                bindStoreSyncRoutes(r, x);
             },
             .tenantSearch = {storesGroup},
             .platformSearch = {platformAccountsGroup},

@@ -51,6 +51,12 @@ void bindStoreRoutes(Router& r, const std::shared_ptr<const Context>& context);
 void bindMachineStoreRoutes(Router& r, const std::shared_ptr<const Context>& context);
 // The "stores" group of the tenant's quick search.
 std::optional<SearchGroup> storesGroup(soci::session& sql, const Principal& who, const SearchQuery& q);
+// Store sync: its routes, the machines' work of reading a store's products, and the sync records that keep a
+// store from being deleted.
+void bindStoreSyncRoutes(Router& r, const std::shared_ptr<const Context>& context);
+agents::WorkKind syncWork();
+StoreUsage syncRecords();
+inline constexpr const char* kSyncInventory = "sync-inventory";
 // The kind of work that logs a store in on a login machine.
 agents::WorkKind loginWork(const std::shared_ptr<const Context>& context);
 inline constexpr const char* kLoginStore = "login-store";
