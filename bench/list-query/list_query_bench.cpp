@@ -172,18 +172,31 @@ int main(int argc, char** argv) {
     storage.read([&](soci::session& sql) {
         for (int i = 0; i < runs + 20; ++i) {
             auto f = pick(random);
-            auto t0 = Clock::now();
-            auto a = declared(sql, storage.dialect(), f);
-            auto t1 = Clock::now();
-            auto b = byHand(sql, f);
-            auto t2 = Clock::now();
+            // Each query runs first every other time: the second of a pair finds the pages the first read cached.
+            std::size_t a = 0, b = 0;
+            double declaredMs = 0, byHandMs = 0;
+            auto timed = [](auto&& run, double& ms) {
+                auto t0 = Clock::now();
+                auto answer = run();
+                ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                return answer;
+            };
+            auto runDeclared = [&] { a = timed([&] { return declared(sql, storage.dialect(), f); }, declaredMs); };
+            auto runByHand = [&] { b = timed([&] { return byHand(sql, f); }, byHandMs); };
+            if (i % 2 == 0) {
+                runDeclared();
+                runByHand();
+            } else {
+                runByHand();
+                runDeclared();
+            }
             if (a != b) {
                 std::cerr << "the two queries disagree: " << a << " against " << b << std::endl;
                 std::exit(1);
             }
             if (i < 20) continue;  // warm-up
-            mine.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-            theirs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+            mine.push_back(declaredMs);
+            theirs.push_back(byHandMs);
         }
     });
     auto p50a = percentile(mine, 0.5), p99a = percentile(mine, 0.99);

@@ -61,6 +61,8 @@ describe('the start of the application', () => {
 
   it('an early answer of "no session" is not reused once the first navigation is over', async () => {
     const refused = Promise.reject(new ApiError(401, 'UNAUTHENTICATED', '请先登录'))
+    // The sign-in page never awaits the early answer; without a handler the runner reports it as unhandled.
+    refused.catch(() => undefined)
     const { bench, service } = start({ me: () => json(clerk), identity: refused })
     await bench.router.push('/login')
     // Signed in meanwhile: the next start-up asks the service, not the old answer.

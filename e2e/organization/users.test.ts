@@ -2,6 +2,7 @@
 // choices per tenant, a tenant that cannot have employees) and a password reset from the platform.
 import { expect, test, type Page } from '@playwright/test'
 import { startService, type Service } from '../support/service'
+import { freshPage, takeOverPlatform } from '../admin/support'
 import { expectAccessible, screenshot, signedIn } from './support'
 
 const PASSWORD = 'Users-Passw0rd!'
@@ -41,7 +42,7 @@ test.beforeAll(async () => {
     '--name',
     '平台运维',
     '--permissions',
-    'platform.users.view,platform.users.manage,platform.users.reset-password,platform.tenant.enter,platform.tenants.view',
+    'platform.users.view,platform.users.manage,platform.tenant.enter,platform.tenants.view',
   )
 })
 test.afterAll(async () => {
@@ -58,7 +59,7 @@ async function choose(page: Page, combobox: string, option: string) {
 test('operators list every login, create a tenant login through the dialog and reset a password', async ({
   browser,
 }) => {
-  const page = await signedIn(browser, service, 'opsadmin', PASSWORD, '/users')
+  let page = await signedIn(browser, service, 'opsadmin', PASSWORD, '/users')
   const table = usersTable(page)
   await expect(table.getByRole('row', { name: /starclerk/ })).toContainText('星河游戏')
   await expect(table.getByRole('row', { name: /starclerk/ })).toContainText('starclerk 的角色')
@@ -101,7 +102,14 @@ test('operators list every login, create a tenant login through the dialog and r
   await discard.getByRole('button', { name: '放弃修改' }).click()
   await expect(edit).toBeHidden()
 
-  await created.getByRole('button', { name: '重置密码' }).click()
+  // Resetting a password from the platform is the super administrator's alone, whatever keys staff hold.
+  await expect(created.getByRole('button', { name: '重置密码' })).toHaveCount(0)
+  await page.context().close()
+  page = await freshPage(browser)
+  await takeOverPlatform(page, service)
+  await page.goto(`${service.url}/users`)
+  const row = usersTable(page).getByRole('row', { name: /newclerk/ })
+  await row.getByRole('button', { name: '重置密码' }).click()
   const reset = page.getByRole('dialog', { name: '重置 新库管 的密码' })
   await reset.getByRole('textbox', { name: '新密码', exact: true }).fill('Reset-pass-9')
   await reset.getByLabel('确认新密码').fill('Reset-pass-9')

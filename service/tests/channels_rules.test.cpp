@@ -1,7 +1,9 @@
 // The store rules that need no storage: the login state machine, masking, identities, distribution defaults.
 #include <gtest/gtest.h>
 
+#include "channels/channels_feature.h"
 #include "channels/stores.h"
+#include "tools/crypto.h"
 
 namespace wb::channels {
 namespace {
@@ -93,6 +95,19 @@ TEST(Distribution, StoredKeysOverrideTheDefaultsOneByOne) {
     EXPECT_EQ(merged["markup"], "0.00");
     EXPECT_EQ(merged["renovateWindows"], nlohmann::json::parse(R"([{"start":"09:00","end":"22:00"}])"));
     EXPECT_FALSE(merged.contains("unknownKey"));
+}
+
+// The work kind the feature hands the hub must not keep the hub alive through the feature's context: a service
+// that is shut down (every test, every fuzz run) would otherwise leave the hub and all it holds behind.
+TEST(ChannelsFeature, LetsGoOfTheHubWhenDropped) {
+    std::weak_ptr<agents::Hub> seen;
+    const tools::SecretBox box(tools::randomBytes(32));
+    {
+        auto hub = std::make_shared<agents::Hub>(agents::Policy{});
+        seen = hub;
+        auto feature = channels::feature({hub, box, {}, {}, {}});
+    }
+    EXPECT_TRUE(seen.expired());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Mounts the real client with the real layout; menu and hub pages that are not written yet get stand-ins, so the
-// frame can be tried against the real service. `window.layoutPage.signIn` signs in through the real client.
+// Mounts the real client with the real layout and stand-ins for its menu and hub pages, written or not: the frame's
+// tests try the frame against the real service, and a real page's own behaviour (its address, its filters) is
+// its own tests' business. `window.layoutPage.signIn` signs in through the real client.
 import { defineComponent, h } from 'vue'
 import './styles.css'
 import { api } from '@/core/api'
@@ -53,7 +54,7 @@ const STAND_INS: Partial<Record<RegistryKey, string>> = {
 
 const registry: PageRegistry = { ...pageRegistry }
 for (const [key, title] of Object.entries(STAND_INS) as [RegistryKey, string][]) {
-  registry[key] ??= defineComponent({ name: `StandIn-${key}`, setup: () => () => h(StandInPage, { title }) })
+  registry[key] = defineComponent({ name: `StandIn-${key}`, setup: () => () => h(StandInPage, { title }) })
 }
 
 createWorkbench(App, { registry }).app.mount('#app')

@@ -100,23 +100,28 @@ void purge(soci::session& sql, const std::string& id) {
     for (auto& l : logins) loginIds.push_back(l.id);
 
     auto tables = schemaTables(sql);
-    for (auto& name : deletionOrder(tables)) {
-        if (name == "operation_logs" || !plainName(name)) continue;
-        const auto& columns = tables[name].columns;
-        Sql where;
-        auto either = [&](const Sql& condition) {
-            if (!where.empty()) where.text(" OR ");
-            where.append(condition);
-        };
-        if (name == "tenants") either(Sql("id = ").bind(id));
-        if (columns.count("tenant_id")) either(Sql("tenant_id = ").bind(id));
-        if (!loginIds.empty()) {
-            if (columns.count("login_id")) either(Sql("login_id IN ").bindList(loginIds));
-            if (auto other = otherLoginColumns().find(name); other != otherLoginColumns().end() && columns.count(other->second))
-                either(Sql(other->second + " IN ").bindList(loginIds));
+    // Tables kept by triggers (the per-status stock figures) take rows back while their sources go, whatever the
+    // order; a second pass clears what the first left behind and, its sources empty now, fires nothing.
+    const auto order = deletionOrder(tables);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto& name : order) {
+            if (name == "operation_logs" || !plainName(name)) continue;
+            const auto& columns = tables[name].columns;
+            Sql where;
+            auto either = [&](const Sql& condition) {
+                if (!where.empty()) where.text(" OR ");
+                where.append(condition);
+            };
+            if (name == "tenants") either(Sql("id = ").bind(id));
+            if (columns.count("tenant_id")) either(Sql("tenant_id = ").bind(id));
+            if (!loginIds.empty()) {
+                if (columns.count("login_id")) either(Sql("login_id IN ").bindList(loginIds));
+                if (auto other = otherLoginColumns().find(name); other != otherLoginColumns().end() && columns.count(other->second))
+                    either(Sql(other->second + " IN ").bindList(loginIds));
+            }
+            if (where.empty()) continue;
+            storage::exec(sql, Sql("DELETE FROM " + name + " WHERE ").append(where));
         }
-        if (where.empty()) continue;
-        storage::exec(sql, Sql("DELETE FROM " + name + " WHERE ").append(where));
     }
     // Failed sign-ins are counted by user name; the names are free for others now.
     RateLimiter forget;

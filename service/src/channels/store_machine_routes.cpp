@@ -52,16 +52,19 @@ std::string externalId(const input::Object& in) {
 }  // namespace
 
 agents::WorkKind loginWork(const std::shared_ptr<const Context>& x) {
+    // The hub keeps this kind and the context keeps the hub: the handlers hold a copy of the store secrets, not
+    // the context, or neither would ever be freed.
+    const StoreSecrets secrets = x->secrets;
     agents::WorkKind k;
     k.name = kLoginStore;
     k.label = "店铺登录";
     // The user completes the platform's login by hand (codes, scans); progress reports extend it.
     k.lease = std::chrono::minutes(10);
     k.announced = true;
-    k.onClaim = [x](Change& c, const agents::WorkItem& item, const agents::Agent&, json& payload) {
+    k.onClaim = [secrets](Change& c, const agents::WorkItem& item, const agents::Agent&, json& payload) {
         auto s = lockStore(c.sql, item.tenantId, item.subjectId);
         if (!s || !s->active()) return agents::ClaimDecision{false, {}};
-        applyLogin(c.sql, x->secrets, *s, {LoginEvent::MachineStarted}, c.now, c.loginId());
+        applyLogin(c.sql, secrets, *s, {LoginEvent::MachineStarted}, c.now, c.loginId());
         payload = {{"storeId", s->id},
                    {"channelCode", s->channelCode},
                    {"channelName", s->channelName},
@@ -69,27 +72,27 @@ agents::WorkKind loginWork(const std::shared_ptr<const Context>& x) {
                    {"title", s->title()},
                    {"externalUserId", s->externalUserId}};
         // The machine logs in with the saved credentials; handing them out is what the log must show.
-        auto account = x->secrets.open(s->id, field::loginAccount, s->loginAccountSealed);
-        auto password = x->secrets.open(s->id, field::password, s->passwordSealed);
+        auto account = secrets.open(s->id, field::loginAccount, s->loginAccountSealed);
+        auto password = secrets.open(s->id, field::password, s->passwordSealed);
         if (account) payload["loginAccount"] = *account;
         if (password) payload["password"] = *password;
         std::string note;
         if (account || password) note = "店铺「" + s->title() + "」的登录凭据";
         return agents::ClaimDecision{true, note};
     };
-    k.onResult = [x](Change& c, const agents::WorkItem& item, const agents::Agent& agent, const agents::Outcome& outcome) {
+    k.onResult = [secrets](Change& c, const agents::WorkItem& item, const agents::Agent& agent, const agents::Outcome& outcome) {
         auto s = lockStore(c.sql, item.tenantId, item.subjectId);
         if (!s) return;
         c.target(s->id, s->title());
         if (!outcome.ok) {
-            applyLogin(c.sql, x->secrets, *s, {LoginEvent::MachineFailed}, c.now, c.loginId());
+            applyLogin(c.sql, secrets, *s, {LoginEvent::MachineFailed}, c.now, c.loginId());
             return;
         }
         input::Object result(outcome.result, "result");
         auto session = readSession(result, "session");
         auto userId = externalId(result);
         bool first = s->externalUserId.empty() && !s->sessionSealed;
-        applyLogin(c.sql, x->secrets, *s,
+        applyLogin(c.sql, secrets, *s,
                    {LoginEvent::MachineSucceeded, session, userId,
                     SessionEvent{first ? "登录保存" : "登录更新", "success",
                                  !s->externalUserId.empty() && s->externalUserId != userId
@@ -98,10 +101,10 @@ agents::WorkKind loginWork(const std::shared_ptr<const Context>& x) {
                                  agent.deviceName}},
                    c.now, c.loginId());
     };
-    k.onDrop = [x](soci::session& sql, const agents::WorkItem& item, agents::DropReason, std::int64_t now) {
+    k.onDrop = [secrets](soci::session& sql, const agents::WorkItem& item, agents::DropReason, std::int64_t now) {
         auto s = findStore(sql, item.tenantId, item.subjectId);
         if (s && s->connectionStatus == status::connecting)
-            applyLogin(sql, x->secrets, *s, {LoginEvent::MachineFailed}, now, "");
+            applyLogin(sql, secrets, *s, {LoginEvent::MachineFailed}, now, "");
     };
     return k;
 }
