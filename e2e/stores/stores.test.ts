@@ -188,3 +188,53 @@ test('a store is stopped, then deleted', async ({ page }) => {
   await expect(page.getByText('没有匹配的店铺')).toBeVisible()
   await expect(page.getByText('换个关键词或平台试试')).toBeVisible()
 })
+
+test('a logged-in store is synced through the machine, and quick search finds it', async ({ page }) => {
+  await openStores(page)
+  await page.getByRole('button', { name: '同步账号' }).click()
+  const dialog = page.getByRole('dialog', { name: '同步账号' })
+  await expect(
+    dialog.getByText('读取所选店铺的平台商品，把状态更新到已有库存账号；账号请先录入或导入，进度在任务中心查看'),
+  ).toBeVisible()
+  const row = dialog.locator('label').filter({ hasText: '螃蟹一店' })
+  await expect(row).toContainText('已登录')
+  await expect(row).toContainText(/店铺 ID PX\d+/)
+  await expect(row).toContainText('螃蟹 · 企业')
+  await dialog.getByRole('button', { name: '同步', exact: true }).click()
+  await expect(page.getByText('请至少选择一个店铺')).toBeVisible()
+  await expectAccessible(page)
+  await screenshot(page, 'stores-sync')
+
+  // By keyboard: tick the store and start its sync.
+  await dialog.getByRole('checkbox', { name: '选择螃蟹一店' }).focus()
+  await page.keyboard.press('Space')
+  const submit = dialog.getByRole('button', { name: '同步 1 个店铺' })
+  await submit.focus()
+  await page.keyboard.press('Enter')
+  const ask = page.getByRole('alertdialog', { name: '同步 1 个店铺的账号？' })
+  await expect(ask.getByRole('list', { name: '所选店铺' })).toHaveText('螃蟹 · 螃蟹一店')
+  await expectAccessible(page)
+  await ask.getByRole('button', { name: '同步 1 个店铺' }).click()
+  await expect(page.getByText('已开始同步 1 个店铺')).toBeVisible()
+  await expect(dialog).toBeHidden()
+
+  // The simulated machine takes the sync and finishes it.
+  const syncState = () =>
+    page.evaluate(async () => {
+      const answer = await (await fetch('/api/v1/account-sync/stores')).json()
+      return (answer.items as { storeName: string; syncStatus: string }[]).find((s) => s.storeName === '螃蟹一店')
+        ?.syncStatus
+    })
+  await expect.poll(syncState, { timeout: 15_000 }).toBe('')
+  await page.getByRole('button', { name: '同步账号' }).click()
+  await expect(dialog.locator('label').filter({ hasText: '螃蟹一店' })).toContainText('已登录')
+  await page.keyboard.press('Escape')
+
+  // Quick search opens the page searched for the store.
+  await page.keyboard.press('Control+k')
+  await page.keyboard.type('螃蟹一店')
+  await page.getByRole('option', { name: /螃蟹一店.*螃蟹 · 已登录/ }).click()
+  await page.waitForURL(/\/stores\?keyword=/)
+  await expect(page.getByRole('textbox', { name: '搜索店铺' })).toHaveValue('螃蟹一店')
+  await expect(page.getByRole('article', { name: '螃蟹一店' })).toBeVisible()
+})

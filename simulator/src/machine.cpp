@@ -232,6 +232,13 @@ asio::awaitable<void> Machine::work(Client& client, const json& item) {
         co_await call(client, "POST", "/agent/work/" + id + "/result", message);
     } else if (kind == "login-store") {
         co_await loginStore(client, item);
+    } else if (kind == "sync-inventory") {
+        // The simulated platforms hold no products yet: the store's product list reads empty.
+        json progress = {{"message", "正在读取" + item["payload"].value("channelName", "") + "商品"}};
+        co_await call(client, "POST", "/agent/work/" + id + "/progress", progress);
+        co_await sleepFor(loginTakes_);
+        json done = {{"ok", true}, {"result", {{"products", json::array()}}}};
+        co_await call(client, "POST", "/agent/work/" + id + "/result", done);
     } else {
         json message = {{"ok", false}, {"error", "模拟登录机不会做这项工作：" + kind}};
         co_await call(client, "POST", "/agent/work/" + id + "/result", message);

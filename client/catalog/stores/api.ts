@@ -113,3 +113,25 @@ export const updateStore = (id: string, body: Partial<StoreSettings>) => api.pat
 export const deleteStore = (id: string) => api.delete(path(id))
 export const importSession = (body: SessionImport) =>
   api.post('/channel-accounts/session-import', body, { read: imported, timeout: 30_000 })
+
+const syncStore = z.object({
+  id: z.string(),
+  channelCode: z.string(),
+  channelName: text,
+  storeName: text,
+  notes: text,
+  externalUserId: text,
+  accountType: z.enum(['merchant', 'personal']).catch('merchant'),
+  iconUrl: text,
+  enabled: z.boolean().catch(false),
+  channelEnabled: z.boolean().catch(false),
+  connectionStatus: text,
+  syncStatus: text,
+})
+export type SyncStore = Read<typeof syncStore>
+const syncStoreList = z.object({ items: read.entries(syncStore) }).transform((answer) => answer.items)
+
+export const fetchSyncStores = () => api.get('/account-sync/stores', { read: syncStoreList })
+/** Failures are collected by the sync dialog into one message, so each start reports none itself. */
+export const startStoreSync = (id: string) =>
+  api.post(`/account-sync/stores/${encodeURIComponent(id)}/sync`, undefined, { ignoreToast: true })

@@ -85,14 +85,22 @@ AdminVerb setPlatformVerb() {
 }  // namespace
 
 Feature feature(Needs needs) {
+    needs.usage.push_back(syncRecords());
     auto x = std::make_shared<const Context>(Context{needs.hub, StoreSecrets(needs.secrets), PlatformGateway(needs.fetch),
                                                      needs.sessionCheckEvery, std::move(needs.usage)});
     needs.hub->addKind(loginWork(x));
+    needs.hub->addKind(syncWork());
+    auto traces = std::move(needs.accountTraces);
+    traces.insert(traces.begin(), profileScreenshots());
     return {.name = "channels",
-            .routes = [x](Router& r) {
+            .routes = [x, traces](Router& r) {
                 bindStoreRoutes(r, x);
                 bindMachineStoreRoutes(r, x);
+                bindPlatformAccountRoutes(r, traces);
+                bindStoreSyncRoutes(r, x);
             },
+            .tenantSearch = {storesGroup},
+            .platformSearch = {platformAccountsGroup},
             .todos = {expiredStoresTodo},
             .adminVerbs = {setPlatformVerb()},
             .jobs = {inspectionJob(x), trailPurgeJob()}};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "agents/work_queue.h"
+#include "channels/platform_accounts.h"
 #include "channels/platforms.h"
 #include "channels/store_repository.h"
 #include "core/feature.h"
@@ -30,6 +31,9 @@ struct Needs {
     http::Fetch fetch;
     std::optional<std::chrono::seconds> sessionCheckEvery;  // replaces the platform setting when given
     std::vector<StoreUsage> usage;
+    // What platform work leaves on game accounts besides the platform-profile screenshots (listings, tasks):
+    // counted on the platform's account page and removed by its reset.
+    std::vector<AccountTrace> accountTraces = {};
 };
 
 Feature feature(Needs needs);
@@ -45,6 +49,14 @@ struct Context {
 
 void bindStoreRoutes(Router& r, const std::shared_ptr<const Context>& context);
 void bindMachineStoreRoutes(Router& r, const std::shared_ptr<const Context>& context);
+// The "stores" group of the tenant's quick search.
+std::optional<SearchGroup> storesGroup(soci::session& sql, const Principal& who, const SearchQuery& q);
+// Store sync: its routes, the machines' work of reading a store's products, and the sync records that keep a
+// store from being deleted.
+void bindStoreSyncRoutes(Router& r, const std::shared_ptr<const Context>& context);
+agents::WorkKind syncWork();
+StoreUsage syncRecords();
+inline constexpr const char* kSyncInventory = "sync-inventory";
 // The kind of work that logs a store in on a login machine.
 agents::WorkKind loginWork(const std::shared_ptr<const Context>& context);
 inline constexpr const char* kLoginStore = "login-store";

@@ -142,7 +142,8 @@ MatrixFixture tenantRoles() {
 
 // A stopped store of the tenant (so even a delete would go through, were the tenant not the wrong one).
 MatrixFixture stores() {
-    return {.patterns = {"/channel-accounts/{id}", "/agent/stores/{id}/login", "/agent/stores/{id}/session"},
+    return {.patterns = {"/channel-accounts/{id}", "/agent/stores/{id}/login", "/agent/stores/{id}/session",
+                         "/account-sync/stores/{id}/sync"},
             .make = [](TestService& s, const std::string& tenantId) -> std::map<std::string, std::string> {
                 channels::Store store;
                 store.id = tools::newId();
