@@ -35,16 +35,15 @@ describe('the catalogue line', () => {
     ['no answer yet', null, '尚未同步'],
     ['never synced', list(), '尚未同步'],
     ['syncing wins', list({ syncing: true, sync: { pangxie: { count: 3, opened: 1 } } }), '正在同步'],
-    [
-      'never synced, with counts',
-      list({ counts: { enabled: 2, adapted: 1 } }),
-      '尚未同步 · 待适配 2 个 · 已适配 1 个',
-    ],
+    ['never synced, with counts', list({ counts: { enabled: 2, adapted: 1 } }), '尚未同步 · 待适配 2 个 · 已适配 1 个'],
   ])('%s', (_, answer, line) => expect(catalogueLine(answer)).toBe(line))
 
   it('gives the figures of the last sync', () => {
     const line = catalogueLine(
-      list({ sync: { pangxie: { checkedAt: '2026-12-01T02:00:00.000Z', count: 30, opened: 12 } }, counts: { enabled: 1, adapted: 0 } }),
+      list({
+        sync: { pangxie: { checkedAt: '2026-12-01T02:00:00.000Z', count: 30, opened: 12 } },
+        counts: { enabled: 1, adapted: 0 },
+      }),
     )
     expect(line).toMatch(/^同步于 .+ · 共 30 个，商家已开通 12 个 · 待适配 1 个 · 已适配 0 个$/)
   })
