@@ -201,3 +201,77 @@ export const attributeRows = {
     api.patch(`/games/${segment(gameId)}/attribute-options/${segment(id)}`, body, { read: rowId }),
 }
 export type AttributeRowCalls = typeof attributeRows
+
+// --- the 螃蟹 game list and the synced-game picker -----------------------------------------------------------
+
+export type PlatformGameStatus = 'disabled' | 'enabled' | 'adapted'
+const platformGame = z.object({
+  id: z.union([z.string(), z.number()]).transform(String),
+  name: z.string(),
+  iconUrl: text,
+  platformGameId: text,
+  opened: z.boolean().catch(false),
+  batchImport: z.boolean().nullable().catch(null),
+  templateUrl: text,
+  templateUpdatedAt: text,
+  panzhiGameId: text,
+  panzhiGameName: text,
+  status: z.enum(['disabled', 'enabled', 'adapted']).catch('disabled'),
+  gameId: text,
+  gameName: text,
+  readiness: z
+    .object({
+      accountTypes: z.number().catch(0),
+      servers: z.number().catch(0),
+      attributes: z.number().catch(0),
+      configs: z.array(z.string()).catch([]),
+    })
+    .optional()
+    .catch(undefined),
+  error: text,
+})
+export type PlatformGame = Read<typeof platformGame>
+
+const syncState = z
+  .object({
+    checkedAt: z.string().optional(),
+    count: z.number().optional(),
+    opened: z.number().optional(),
+    error: text,
+    warning: text,
+  })
+  .partial()
+  .catch({})
+const platformGameList = z.object({
+  items: read.entries(platformGame),
+  total: z.number(),
+  syncing: z.boolean().catch(false),
+  queued: z.boolean().catch(false),
+  counts: z.object({ enabled: z.number(), adapted: z.number() }).optional().catch(undefined),
+  sync: z.object({ pangxie: syncState.optional() }).partial().catch({}),
+})
+export type PlatformGameList = Read<typeof platformGameList>
+
+export interface PlatformGameQuery {
+  keyword?: string
+  status?: PlatformGameStatus
+  opened?: '1'
+  batchImport?: '1'
+  page?: number
+  pageSize?: number
+}
+export const listPlatformGames = (query: PlatformGameQuery) =>
+  api.get('/saas/platform-games', { query: { ...query }, read: platformGameList })
+export const syncPlatformGames = () => api.post('/saas/platform-games/actions/sync', {}, { read: platformGameList })
+
+const panzhiMatches = z.object({
+  items: read.entries(z.object({ id: z.string(), name: z.string(), exact: z.boolean().catch(false) })),
+  ready: z.boolean().catch(false),
+})
+export type PanzhiMatches = Read<typeof panzhiMatches>
+export const fetchPanzhiMatches = (id: string) =>
+  api.get(`/saas/platform-games/${segment(id)}/panzhi-matches`, { read: panzhiMatches })
+
+export type PlatformGameAction = 'enable' | 'panzhi' | 'adapt'
+export const actOnPlatformGame = (id: string, action: PlatformGameAction, body: { panzhiGameId?: string } = {}) =>
+  api.post(`/saas/platform-games/${segment(id)}/actions/${action}`, body, { read: platformGame })

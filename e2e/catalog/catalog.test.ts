@@ -59,7 +59,13 @@ test.describe.configure({ mode: 'serial' })
 const card = (page: Page, name: string) => page.getByRole('listitem', { name })
 
 /** Drags the locator onto the target with real mouse moves, as a person does (the lists use pointer events). */
-async function drag(page: Page, from: Locator, to: Locator, where: 'top' | 'bottom' | 'middle' = 'middle') {
+async function drag(
+  page: Page,
+  from: Locator,
+  to: Locator,
+  where: 'top' | 'bottom' | 'middle' = 'middle',
+  whileHeld?: () => Promise<void>,
+) {
   const a = await from.boundingBox()
   const b = await to.boundingBox()
   if (!a || !b) throw new Error('not shown')
@@ -69,6 +75,7 @@ async function drag(page: Page, from: Locator, to: Locator, where: 'top' | 'bott
   const y = where === 'top' ? b.y + 4 : where === 'bottom' ? b.y + b.height - 4 : b.y + b.height / 2
   await page.mouse.move(b.x + b.width / 2, y, { steps: 12 })
   await page.mouse.move(b.x + b.width / 2, y + 1, { steps: 2 })
+  if (whileHeld) await whileHeld()
   await page.mouse.up()
 }
 
@@ -137,8 +144,17 @@ test('the operator designs the attribute form by dragging, saves it and finds it
   const palette = dialog.getByRole('complementary', { name: '组件' })
   const panel = dialog.getByRole('complementary', { name: '属性' })
 
-  // A group, dragged onto the canvas.
-  await drag(page, palette.getByRole('button', { name: '分组' }), canvas.locator('[data-groups]'))
+  // A group, dragged onto the canvas; while it is held the canvas offers the last place.
+  await drag(
+    page,
+    palette.getByRole('button', { name: '分组' }),
+    canvas.locator('[data-groups]'),
+    'middle',
+    async () => {
+      await expect(canvas.getByText('放到最后')).toBeVisible()
+    },
+  )
+  await expect(canvas.getByText('放到最后')).toHaveCount(0)
   const group = canvas.getByRole('region', { name: '新分组' })
   await expect(group).toBeVisible()
   await panel.getByRole('textbox', { name: '分组名称' }).fill('基础信息')
@@ -161,8 +177,17 @@ test('the operator designs the attribute form by dragging, saves it and finds it
   await panel.getByRole('spinbutton', { name: '最大值' }).fill('60')
   await panel.getByRole('switch', { name: '入库必填' }).click()
 
-  // A switch, dragged in last.
-  await drag(page, palette.getByRole('button', { name: '开关' }), section.locator('[data-section]'), 'bottom')
+  // A switch, dragged in last; while it is held every section offers its end.
+  await drag(
+    page,
+    palette.getByRole('button', { name: '开关' }),
+    section.locator('[data-section]'),
+    'bottom',
+    async () => {
+      await expect(section.getByText('放到这里')).toBeVisible()
+    },
+  )
+  await expect(canvas.getByText('放到这里')).toHaveCount(0)
   await panel.getByRole('textbox', { name: '字段名称' }).fill('可二次实名')
 
   await expect(dialog.getByText('有未保存的修改')).toBeVisible()

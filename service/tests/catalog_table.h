@@ -57,7 +57,8 @@ inline Call del(const std::string& path, const std::string& as) {
 inline const std::vector<std::string>& watchedTables() {
     static const std::vector<std::string> tables = {
         "games",      "game_account_types", "game_servers",         "attribute_groups", "attribute_definitions",
-        "attribute_options", "catalog_images", "catalog_account_refs", "operation_logs",   "settings"};
+        "attribute_options", "catalog_images", "catalog_account_refs", "operation_logs",   "settings",
+        "platform_games", "platform_game_syncs", "agent_work"};
     return tables;
 }
 

@@ -103,8 +103,16 @@ std::vector<Row> rows() {
                      EXPECT_EQ(a.body["customerService"], true);
                      EXPECT_EQ(a.body["permissions"], json({"account.view", "dashboard.view"}));
                      std::string id = a.body["id"];
-                     EXPECT_EQ(s.count("companies", "tenant_id = '" + id + "' AND name = '星河网络'"), 1);
+                     // The company record, with the account settings at their default.
+                     EXPECT_EQ(s.count("companies", "tenant_id = '" + id + "' AND name = '星河网络' AND sale_wait_reminder_days = 7"),
+                               1);
                      EXPECT_EQ(s.count("memberships", "tenant_id = '" + id + "' AND is_admin = 1"), 1);
+                     // Six report subscriptions, all off and without recipients.
+                     EXPECT_EQ(s.count("report_subscriptions", "tenant_id = '" + id + "'"), 6);
+                     EXPECT_EQ(s.count("report_subscriptions", "tenant_id = '" + id +
+                                                                   "' AND enabled = 0 AND role_ids = '[]' AND user_ids = '[]'"
+                                                                   " AND send_time = '09:00'"),
+                               6);
                      // The default roles, in order, under ids of their own, with their keys whole.
                      auto roles = expectCall(s, get("/role-permissions", "tenant_a_admin"), 200);
                      s.signIn("xinghe", "xinghe_admin");

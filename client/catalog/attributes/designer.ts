@@ -38,6 +38,8 @@ export interface Designer {
   groupList(): { get(): (GroupRow | PaletteItem)[]; set(next: (GroupRow | PaletteItem)[]): void }
   /** Set when a new row was made, so its name box takes the focus. */
   focusRequest: Ref<number>
+  /** What is being dragged, from the palette or the canvas, so the canvas shows where it may land. */
+  dragging: Ref<'field' | 'group' | null>
 }
 
 const KEY: InjectionKey<Designer> = Symbol('attribute-designer')
@@ -52,6 +54,7 @@ function movedIn<T>(before: T[], after: T[]): T | undefined {
 export function provideDesigner(copy: WorkingCopy, readOnly: Ref<boolean>, remove: (row: Selection) => void): Designer {
   const selection = ref<Selection>(null) as Ref<Selection>
   const focusRequest = ref(0)
+  const dragging = ref<'field' | 'group' | null>(null)
 
   function select(next: Selection) {
     selection.value = next
@@ -66,6 +69,7 @@ export function provideDesigner(copy: WorkingCopy, readOnly: Ref<boolean>, remov
     selection,
     readOnly,
     focusRequest,
+    dragging,
     select,
     addByClick(kind) {
       if (readOnly.value) return

@@ -76,6 +76,26 @@ std::string newBindingCode() {
     return out;
 }
 
+namespace {
+
+// The six reports a tenant may subscribe its staff to, each off and without recipients until someone sets them
+// up; the time of day is when a report goes out once it is switched on.
+void seedReportSubscriptions(soci::session& sql, const std::string& tenantId, std::int64_t now) {
+    for (const char* type : {"daily", "weekly", "monthly", "quarterly", "half-yearly", "yearly"}) {
+        storage::insert(sql, "report_subscriptions",
+                        {{"tenant_id", tenantId},
+                         {"report_type", type},
+                         {"enabled", std::int64_t{0}},
+                         {"send_time", "09:00"},
+                         {"role_ids", "[]"},
+                         {"user_ids", "[]"},
+                         {"created_at", now},
+                         {"updated_at", now}});
+    }
+}
+
+}  // namespace
+
 Created createWithAdmin(soci::session& sql, const NewTenant& t) {
     Created out;
     out.tenantId = tools::newId();
@@ -105,6 +125,8 @@ Created createWithAdmin(soci::session& sql, const NewTenant& t) {
     admin.tenantId = out.tenantId;
     repo::insertLogin(sql, admin);
     repo::upsertMembership(sql, Membership{admin.id, out.tenantId, true, {}});
+
+    seedReportSubscriptions(sql, out.tenantId, tools::nowMillis());
 
     // The copies keep their keys whole: the scope bounds them when permissions are worked out, so a scope that
     // is widened later gives them what their default meant.

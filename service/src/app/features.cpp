@@ -41,7 +41,7 @@ std::vector<Feature> features(AppServices& s) {
         agents::feature(machines),
         tenants::feature(s.passwords),
         roles::feature(),
-        catalog::feature(),
+        catalog::feature(machines),
         channels::feature({machines, s.secrets, s.config.fetch, s.config.sessionCheckEvery, {}}),
         inventory::feature(&s.secrets),
     };

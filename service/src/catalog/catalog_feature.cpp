@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "catalog/platform_games.h"
 #include "core/router.h"
 #include "platform/settings_repository.h"
 #include "storage/storage.h"
@@ -25,15 +26,18 @@ AdminVerb lockVerb() {
 
 }  // namespace
 
-Feature feature() {
+Feature feature(std::shared_ptr<agents::Hub> machines) {
+    machines->addKind(syncWork());
     return {.name = "catalog",
             .routes =
-                [](Router& r) {
+                [machines](Router& r) {
                     bindGameRoutes(r);
                     bindServerRoutes(r);
                     bindAttributeRoutes(r);
+                    bindPlatformGameRoutes(r, machines);
                 },
-            .adminVerbs = {lockVerb()}};
+            .adminVerbs = {lockVerb()},
+            .jobs = {dailySyncJob(machines)}};
 }
 
 }  // namespace wb::catalog

@@ -2,11 +2,18 @@
 // every tenant reads.
 #pragma once
 
+#include <memory>
+
 #include "core/feature.h"
+
+namespace wb::agents {
+class Hub;
+}
 
 namespace wb::catalog {
 
-Feature feature();
+// The hub carries the catalogue syncs to the platform's login machine.
+Feature feature(std::shared_ptr<agents::Hub> machines);
 
 // The route tables of the catalogue's resource files.
 void bindGameRoutes(Router& r);
