@@ -44,7 +44,7 @@ export const ACTIONS: Readonly<Record<AccountActionKey, ActionSpec>> = {
     permission: 'account.void',
     reason: { label: '作废理由', required: true, max: 500 },
     description:
-      '账号转为作废号，退出有效库存且不可恢复、不能上架。已上架的店铺会建成任务中心的下架任务：登录机在线立即执行，离线或店铺未登录排队等待，失败可在任务中心重试',
+      '账号转为作废号，退出有效库存、不能上架，之后可用「作废恢复」恢复为正常、待上架。已上架的店铺会建成任务中心的下架任务：登录机在线立即执行，离线或店铺未登录排队等待，失败可在任务中心重试',
     danger: true,
   },
   'void-restore': {

@@ -9,7 +9,7 @@ import { useIdentityStore } from '@/core/session/identityStore'
 import { accessibilityProblems } from '@/core/testing/axe'
 import { TooltipProvider } from '@/core/ui'
 import AccountEntryDialog from './AccountEntryDialog.vue'
-import { createAccount } from './api'
+import { checkIntake, createAccount, fetchAccount } from './api'
 import StandardFieldControl from './parts/StandardFieldControl.vue'
 
 const toasts = vi.hoisted(() => [] as string[])
@@ -99,6 +99,8 @@ beforeEach(() => {
     permissions: ['account.create'],
   })
   vi.mocked(createAccount).mockReset()
+  vi.mocked(fetchAccount).mockReset()
+  vi.mocked(checkIntake).mockReset().mockResolvedValue({ history: [] })
   toasts.length = 0
 })
 
@@ -202,5 +204,27 @@ describe('the entry dialog', () => {
     expect(tabs()).toHaveLength(1)
     expect(button('保存入库')).toBeTruthy()
     expect(byPlaceholder('请输入游戏账号').value).toBe('p-1')
+  })
+
+  it.each([
+    { permissions: ['account.create'], offered: false },
+    { permissions: ['account.create', 'account.view'], offered: true },
+  ])('offers copying an earlier account only with account.view ($permissions)', async ({ permissions, offered }) => {
+    useIdentityStore().apply({ username: 'u', isAdmin: false, roles: [], workspace: 'tenant', permissions })
+    vi.mocked(checkIntake).mockResolvedValue({
+      history: [{ id: 'old-1', number: 'A00003', status: '已售出', accountStatus: '正常' }],
+    })
+    vi.mocked(fetchAccount).mockResolvedValue({ id: 'old-1', number: 'A00003', gameId: 'g1', accountType: 'QQ' })
+    const { wrapper } = render()
+    await flushPromises()
+    await choose(wrapper, 'gameId', 'g1')
+    await type('请输入游戏账号', 'back-again')
+    await vi.waitFor(() => expect(document.querySelector('[role="dialog"]')!.textContent).toContain('A00003（已售出）'))
+    const copy = button('从旧编码复制资料')
+    expect(!!copy).toBe(offered)
+    if (!offered) return
+    copy.click()
+    await vi.waitFor(() => expect(toasts).toContain('已复制 A00003 的资料，回收信息请重新填写'))
+    expect(fetchAccount).toHaveBeenCalledWith('old-1')
   })
 })

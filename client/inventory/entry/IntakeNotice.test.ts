@@ -6,8 +6,8 @@ import type { IntakeCheck } from './api'
 beforeEach(() => vi.useFakeTimers())
 afterEach(() => vi.useRealTimers())
 
-function render(check: (gameId: string, login: string) => Promise<IntakeCheck>) {
-  return mount(IntakeNotice, { props: { gameId: 'g1', loginAccount: '', check } })
+function render(check: (gameId: string, login: string) => Promise<IntakeCheck>, copyable = true) {
+  return mount(IntakeNotice, { props: { gameId: 'g1', loginAccount: '', check, copyable } })
 }
 
 describe('the intake notice', () => {
