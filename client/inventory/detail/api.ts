@@ -112,9 +112,16 @@ const base = (id: string) => `/game-accounts/${segment(id)}`
 
 export const fetchAccountDetail = (id: string) => api.get(base(id), { read: accountDetail })
 
-/** The account body the entry form collects, with the `version` the edit started from. */
-export const saveAccount = (id: string, body: Record<string, unknown>, idempotencyKey: string) =>
-  api.encryptedPatch(base(id), body, { read: gameAccount, idempotencyKey })
+/**
+ * The account body the entry form collects, with the `version` the edit started from. quiet: the entry dialog
+ * setting a new account's image attributes counts a failure with its images.
+ */
+export const saveAccount = (
+  id: string,
+  body: Record<string, unknown>,
+  idempotencyKey: string,
+  options: { quiet?: boolean } = {},
+) => api.encryptedPatch(base(id), body, { read: gameAccount, idempotencyKey, ignoreToast: options.quiet })
 
 export const revealPassword = (id: string) =>
   api.post(`${base(id)}/credentials/reveal`, {}, { read: revealed }).then((answer) => answer.password)

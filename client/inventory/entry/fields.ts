@@ -350,6 +350,8 @@ export function collectBody(
   const changed: Record<string, AttributeValue | null> = {}
   for (const field of fields) {
     if (field.disabled) continue
+    // A new account's images go up after it is created; its image attributes are set then.
+    if (ctx.mode === 'create' && field.control === 'image') continue
     const value = attributes[field.name]
     const now = isEmptyValue(value) ? null : value
     const before = isEmptyValue(stored[field.attributeId]) ? null : stored[field.attributeId]

@@ -25,6 +25,43 @@ export const SCREENSHOT_PURPOSES: readonly ScreenshotPurpose[] = [
 export interface PendingImage extends PreparedImage {
   key: string
   purpose: string
+  /** An image of this image attribute (purpose `attribute`): after the upload its id goes into the value. */
+  attributeId?: string
+}
+
+/** The most images an image attribute holds. */
+export const ATTRIBUTE_IMAGES_MAX = 9
+export const ATTRIBUTE_PURPOSE = 'attribute'
+
+export const attributeImagesOf = (list: readonly PendingImage[], attributeId: string) =>
+  list.filter((i) => i.purpose === ATTRIBUTE_PURPOSE && i.attributeId === attributeId)
+
+/** Queues images for an image attribute, as many as it still has room for, and says how many were left out. */
+export function addAttributeImages(
+  list: readonly PendingImage[],
+  attributeId: string,
+  images: readonly PendingImage[],
+): { list: PendingImage[]; leftOut: number } {
+  const room = Math.max(0, ATTRIBUTE_IMAGES_MAX - attributeImagesOf(list, attributeId).length)
+  const taken = images.slice(0, room).map((i) => ({ ...i, purpose: ATTRIBUTE_PURPOSE, attributeId }))
+  return { list: [...list, ...taken], leftOut: images.length - taken.length }
+}
+
+/**
+ * The value each image attribute takes once its images are uploaded: the ids in the order they were queued.
+ * `uploaded` holds the id of each pending image that went up, by its key.
+ */
+export function attributeValuesAfterUpload(
+  list: readonly PendingImage[],
+  uploaded: ReadonlyMap<string, string>,
+): Record<string, string[]> {
+  const out: Record<string, string[]> = {}
+  for (const image of list) {
+    const id = uploaded.get(image.key)
+    if (image.purpose !== ATTRIBUTE_PURPOSE || !image.attributeId || id === undefined) continue
+    ;(out[image.attributeId] ??= []).push(id)
+  }
+  return out
 }
 
 const isSingle = (purpose: string) => SCREENSHOT_PURPOSES.find((p) => p.purpose === purpose)?.single ?? false
