@@ -14,6 +14,8 @@ export interface World {
   number: string
   skin: string
   level: string
+  /** An image attribute, holding no images at first. */
+  heroShots: string
   options: Record<string, string>
   detailImages: string[]
 }
@@ -141,11 +143,12 @@ export async function seed(service: Service): Promise<World> {
       enabled: true,
       requiredOnIntake: false,
       requiredOnListing: false,
-      isPublic: true,
+      isPublic: valueType !== 'image',
       filterable: false,
     })
   const skin = await definition('皮肤', 'SKIN', 'select', 'option', 0)
   const level = await definition('段位星数', 'STARS', 'number', 'number', 1)
+  const heroShots = await definition('英雄截图', 'HEROES', 'image', 'image', 2)
   const options: Record<string, string> = {}
   for (const [index, label] of ['典藏', '传说', '史诗'].entries())
     options[label] = (
@@ -210,5 +213,13 @@ export async function seed(service: Service): Promise<World> {
   })
   expect(clerk.ok(), await clerk.text()).toBe(true)
   await boss.dispose()
-  return { accountId: account.id, number: account.number, skin: skin.id, level: level.id, options, detailImages }
+  return {
+    accountId: account.id,
+    number: account.number,
+    skin: skin.id,
+    level: level.id,
+    heroShots: heroShots.id,
+    options,
+    detailImages,
+  }
 }

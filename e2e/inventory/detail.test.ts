@@ -281,6 +281,49 @@ test('screenshots: dragged into a new order, one uploaded and one deleted', asyn
   await page.context().close()
 })
 
+test('an image attribute: uploaded while editing, saved, shown after a reload, then taken out', async ({ browser }) => {
+  const page = await signedIn(browser, 'detailboss')
+  let dialog = await openDetail(page)
+  await dialog.getByRole('button', { name: '编辑', exact: true }).click()
+  await dialog.getByLabel('上传英雄截图').setInputFiles({
+    name: '英雄.png',
+    mimeType: 'image/png',
+    buffer: png(120, 120, [234, 179, 8]),
+  })
+  await expect(dialog.getByRole('img', { name: '英雄截图 1' })).toBeVisible()
+  await expect(dialog.getByText('1/9 张')).toBeVisible()
+  await expectAccessible(page)
+  await screenshot(page, 'account-detail-attribute-image')
+  // Uploaded at once, but the attribute holds it only once the edit is saved.
+  const uploaded = (await detailOf(page)).screenshots.filter((s) => s.purpose === 'attribute').map((s) => s.id)
+  expect(uploaded).toHaveLength(1)
+  expect((await detailOf(page)).account.gameAttributes[world.heroShots]).toBeUndefined()
+
+  await dialog.getByRole('button', { name: '保存资料' }).click()
+  await expect(page.getByText('已保存资料')).toBeVisible()
+  expect((await detailOf(page)).account.gameAttributes[world.heroShots]).toEqual(uploaded)
+
+  await page.reload()
+  dialog = detailDialog(page)
+  await dialog.getByRole('tab', { name: '游戏资料' }).click()
+  const shown = dialog.getByRole('img', { name: '英雄截图 1' })
+  await expect(shown).toBeVisible()
+  expect(await shown.getAttribute('src')).toMatch(/^data:image\/png;base64,/)
+  await expect(dialog.getByRole('button', { name: '删除英雄截图 1' })).toHaveCount(0)
+  await expectAccessible(page)
+
+  // Taken out of the attribute again: the value is cleared, the screenshot stays with the account.
+  await dialog.getByRole('button', { name: '编辑', exact: true }).click()
+  await dialog.getByRole('button', { name: '删除英雄截图 1' }).click()
+  await expect(dialog.getByRole('img', { name: '英雄截图 1' })).toHaveCount(0)
+  await dialog.getByRole('button', { name: '保存资料' }).click()
+  await expect(page.getByText('已保存资料')).toBeVisible()
+  const after = await detailOf(page)
+  expect(after.account.gameAttributes[world.heroShots]).toBeUndefined()
+  expect(after.screenshots.filter((s) => s.purpose === 'attribute').map((s) => s.id)).toEqual(uploaded)
+  await page.context().close()
+})
+
 test('the account actions: problem with a reason and restored, voided, then restored from the table', async ({
   browser,
 }) => {

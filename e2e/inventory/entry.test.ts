@@ -11,6 +11,7 @@ let service: Service
 let gameId = ''
 let skins: ReturnType<typeof definition>
 let skinsId = ''
+let shotsId = ''
 
 interface Row {
   id: string
@@ -121,7 +122,7 @@ test.beforeAll(async ({ browser }) => {
   await options(heroes.id, ['李白', '韩信', '貂蝉', '诸葛亮', '孙尚香'])
   const lane = await define(definition('常用位置', 'radio', 'option', { groupId: group.id, sortOrder: 2 }))
   await options(lane.id, ['对抗路', '中路', '发育路', '游走', '打野'])
-  await define(definition('战绩截图', 'image', 'image', { groupId: group.id, sortOrder: 3 }))
+  shotsId = (await define(definition('战绩截图', 'image', 'image', { groupId: group.id, sortOrder: 3 }))).id
   await page.close()
 })
 test.afterAll(async () => {
@@ -194,6 +195,13 @@ test('three accounts in one dialog: the one in stock is blocked, the two others 
     { name: 'd2.png', mimeType: 'image/png', buffer: png(320, 180, [60, 160, 90]) },
   ])
   await expect(form.getByRole('img', { name: '详情图 2' })).toBeVisible()
+  // An image attribute's images wait with the others; the attribute is set once they are up.
+  await form.getByLabel('上传战绩截图').setInputFiles({
+    name: 'record.png',
+    mimeType: 'image/png',
+    buffer: png(240, 160, [120, 60, 200]),
+  })
+  await expect(form.getByRole('img', { name: '战绩截图 1' })).toBeVisible()
 
   // Entry 2: the login in stock, blocked by the notice once typed.
   await dialog.getByRole('button', { name: '添加账号' }).click()
@@ -245,14 +253,28 @@ test('three accounts in one dialog: the one in stock is blocked, the two others 
   expect(first.coverScreenshotId).toBeTruthy()
   expect(third.coverScreenshotId).toBeFalsy()
   // The pending images went up after each create, in the order they were added; a copy takes none of them.
-  const purposes = async (id: string) =>
-    (await serviceGet<{ screenshots: { purpose: string }[] }>(page, `/game-accounts/${id}`)).body.screenshots.map(
-      (s) => s.purpose,
-    )
-  expect(await purposes(first.id)).toEqual(['cover', 'product_detail', 'product_detail'])
+  const shots = async (id: string) =>
+    (await serviceGet<{ screenshots: { id: string; purpose: string }[] }>(page, `/game-accounts/${id}`)).body
+      .screenshots
+  const purposes = async (id: string) => (await shots(id)).map((s) => s.purpose)
+  expect(await purposes(first.id)).toEqual(['cover', 'product_detail', 'product_detail', 'attribute'])
   expect(await purposes(third.id)).toEqual(['wallet'])
-  expect(Object.keys(first.gameAttributes)).toHaveLength(7)
-  expect(third.gameAttributes).toEqual(first.gameAttributes)
+  expect(Object.keys(first.gameAttributes)).toHaveLength(8)
+  expect(first.gameAttributes[shotsId]).toEqual(
+    (await shots(first.id)).filter((s) => s.purpose === 'attribute').map((s) => s.id),
+  )
+  const { [shotsId]: _shots, ...withoutShots } = first.gameAttributes
+  expect(third.gameAttributes).toEqual(withoutShots)
+
+  // The account's detail, opened afresh, shows the image in its attribute.
+  const viewer = await page.context().newPage()
+  await viewer.goto(`${service.url}/accounts?accountId=${first.id}`)
+  const detail = viewer.getByRole('dialog')
+  await detail.getByRole('tab', { name: '游戏资料' }).click()
+  const record = detail.getByRole('img', { name: '战绩截图 1' })
+  await expect(record).toBeVisible()
+  expect(await record.getAttribute('src')).toMatch(/^data:image\/png;base64,/)
+  await viewer.close()
 })
 
 test('a save whose answer is lost is repeated under the same key and makes one account', async ({ page }) => {
@@ -350,7 +372,9 @@ test('a login bought before: the notice lists the voided account, its data is co
 
   const again = (await accounts(page)).items.find((a) => a.id === answer.id)!
   expect(again.loginAccount).toBe('wz-001')
-  expect(again.gameAttributes).toEqual(earlier.gameAttributes)
+  // Everything but the image attribute, whose images belong to the earlier account.
+  const { [shotsId]: _shots, ...copiedAttributes } = earlier.gameAttributes
+  expect(again.gameAttributes).toEqual(copiedAttributes)
 })
 
 test('a rule the catalogue tightened meanwhile: the service names the attribute, the corrected entry saves', async ({
