@@ -292,6 +292,7 @@ test('an image attribute: uploaded while editing, saved, shown after a reload, t
   })
   await expect(dialog.getByRole('img', { name: '英雄截图 1' })).toBeVisible()
   await expect(dialog.getByText('1/9 张')).toBeVisible()
+  await dialog.getByText('1/9 张').scrollIntoViewIfNeeded()
   await expectAccessible(page)
   await screenshot(page, 'account-detail-attribute-image')
   // Uploaded at once, but the attribute holds it only once the edit is saved.

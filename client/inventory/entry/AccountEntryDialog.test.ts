@@ -2,14 +2,15 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h, ref } from 'vue'
-import type { Game } from '@/catalog/api'
+import { fetchAttributeForm, type AttributeForm, type Game } from '@/catalog/api'
 import { ApiError } from '@/core/api'
 import { useConfirmations } from '@/core/dialogs'
 import { useIdentityStore } from '@/core/session/identityStore'
 import { accessibilityProblems } from '@/core/testing/axe'
 import { TooltipProvider } from '@/core/ui'
+import { saveAccount } from '../detail/api'
 import AccountEntryDialog from './AccountEntryDialog.vue'
-import { checkIntake, createAccount, fetchAccount } from './api'
+import { checkIntake, createAccount, fetchAccount, uploadScreenshot } from './api'
 import StandardFieldControl from './parts/StandardFieldControl.vue'
 
 const toasts = vi.hoisted(() => [] as string[])
@@ -26,6 +27,7 @@ vi.mock('./api', () => ({
   uploadScreenshot: vi.fn(),
   checkIntake: vi.fn(async () => ({ history: [] })),
 }))
+vi.mock('../detail/api', () => ({ saveAccount: vi.fn() }))
 vi.mock('@/catalog/api', async (original) => ({
   ...(await original<typeof import('@/catalog/api')>()),
   fetchAttributeForm: vi.fn(async () => ({ groups: [], definitions: [], options: [] })),
@@ -45,7 +47,28 @@ const games: Game[] = [
   },
 ]
 
-function render() {
+const imageForm: AttributeForm = {
+  groups: [],
+  definitions: [
+    {
+      id: 'shots',
+      code: 'shots',
+      label: '战绩截图',
+      controlType: 'image',
+      valueType: 'image',
+      rules: {},
+      sortOrder: 0,
+      enabled: true,
+      requiredOnIntake: false,
+      requiredOnListing: false,
+      isPublic: false,
+      filterable: false,
+    },
+  ],
+  options: [],
+}
+
+function render(props: { screenshots?: boolean } = {}) {
   const open = ref(true)
   const saved: string[][] = []
   const wrapper = mount(
@@ -58,6 +81,7 @@ function render() {
             onSaved: (ids: string[]) => saved.push(ids),
             games,
             servers: [],
+            ...props,
           }),
         ),
     }),
@@ -99,6 +123,9 @@ beforeEach(() => {
     permissions: ['account.create'],
   })
   vi.mocked(createAccount).mockReset()
+  vi.mocked(uploadScreenshot).mockReset()
+  vi.mocked(saveAccount).mockReset()
+  vi.mocked(fetchAttributeForm).mockResolvedValue({ groups: [], definitions: [], options: [] })
   vi.mocked(fetchAccount).mockReset()
   vi.mocked(checkIntake).mockReset().mockResolvedValue({ history: [] })
   toasts.length = 0
@@ -226,5 +253,72 @@ describe('the entry dialog', () => {
     copy.click()
     await vi.waitFor(() => expect(toasts).toContain('已复制 A00003 的资料，回收信息请重新填写'))
     expect(fetchAccount).toHaveBeenCalledWith('old-1')
+  })
+
+  async function fillWithAttributeImage(wrapper: VueWrapper) {
+    await choose(wrapper, 'gameId', 'g1')
+    await choose(wrapper, 'accountType', 'QQ')
+    await type('请输入游戏账号', 'p-img')
+    await type('请输入游戏密码', 'secret')
+    const input = document.querySelector<HTMLInputElement>('[role="dialog"] input[aria-label="上传战绩截图"]')!
+    const file = new File([new Uint8Array([137, 80, 78, 71])], 'record.png', { type: 'image/png' })
+    Object.defineProperty(input, 'files', { value: [file], configurable: true })
+    input.dispatchEvent(new Event('change'))
+    await vi.waitFor(() => expect(document.querySelector('[role="dialog"] img[alt="战绩截图 1"]')).not.toBeNull())
+  }
+
+  it.each([
+    { attached: true, warning: undefined },
+    { attached: false, warning: '账号已保存，1 张图片上传失败，可在账号详情补传' },
+  ])(
+    "uploads an image attribute's images after the create and sets the attribute (set: $attached)",
+    async ({ attached, warning }) => {
+      useIdentityStore().apply({
+        username: 'u',
+        isAdmin: false,
+        roles: [],
+        workspace: 'tenant',
+        permissions: ['account.create', 'account.view', 'account.screenshots', 'account.edit'],
+      })
+      vi.mocked(fetchAttributeForm).mockResolvedValue(imageForm)
+      vi.mocked(createAccount).mockResolvedValue({ id: 'acc-1', number: 'A00009', cycle: 1 })
+      vi.mocked(uploadScreenshot).mockResolvedValue({ id: 'shot-1' })
+      if (attached) vi.mocked(saveAccount).mockResolvedValue({} as never)
+      else vi.mocked(saveAccount).mockRejectedValue(new ApiError(409, 'CONFLICT', '作废号不能修改', '', ''))
+      const { wrapper, saved } = render({ screenshots: true })
+      await flushPromises()
+      await fillWithAttributeImage(wrapper)
+
+      button('保存入库').click()
+      await vi.waitFor(() => expect(saved).toEqual([['acc-1']]))
+      // The create never carries the attribute: its images do not exist yet.
+      expect(vi.mocked(createAccount).mock.calls[0][0]).not.toHaveProperty('gameAttributes')
+      expect(uploadScreenshot).toHaveBeenCalledWith(
+        'acc-1',
+        { data: 'iVBORw==', mimeType: 'image/png', purpose: 'attribute' },
+        { quiet: true },
+      )
+      const [accountId, body, key] = vi.mocked(saveAccount).mock.calls[0]
+      expect([accountId, body]).toEqual(['acc-1', { gameAttributes: { shots: ['shot-1'] } }])
+      expect(key).toMatch(/^[0-9a-f-]{36}$/)
+      expect(toasts.find((t) => t.includes('图片上传失败'))).toBe(warning)
+    },
+  )
+
+  it('without account.edit an image attribute waits for the saved account', async () => {
+    useIdentityStore().apply({
+      username: 'u',
+      isAdmin: false,
+      roles: [],
+      workspace: 'tenant',
+      permissions: ['account.create', 'account.view', 'account.screenshots'],
+    })
+    vi.mocked(fetchAttributeForm).mockResolvedValue(imageForm)
+    const { wrapper } = render({ screenshots: true })
+    await flushPromises()
+    await choose(wrapper, 'gameId', 'g1')
+    await vi.waitFor(() => expect(document.querySelector('[role="dialog"]')!.textContent).toContain('战绩截图'))
+    expect(document.querySelector('[role="dialog"] input[aria-label="上传战绩截图"]')).toBeNull()
+    expect(document.querySelector('[role="dialog"]')!.textContent).toContain('保存账号后可上传图片')
   })
 })

@@ -202,6 +202,28 @@ describe('collecting the body', () => {
     )
     expect(body.gameAttributes).toEqual({ level: null, rank: '王者' })
   })
+
+  it('sends image attributes when editing, never when creating (the new account has no images yet)', () => {
+    const withImages: AttributeForm = {
+      ...form,
+      definitions: [
+        ...form.definitions,
+        {
+          ...form.definitions[1],
+          id: 'shots',
+          code: 'shots',
+          label: '战绩截图',
+          controlType: 'image',
+          valueType: 'image',
+        },
+      ],
+    }
+    const all = attributeFields(withImages, {})
+    const values = { attribute_zone: 'Q区', attribute_level: 30, attribute_shots: ['s-1', 's-2'] }
+    expect(collectBody(filled, values, all, edit).gameAttributes).toEqual({ shots: ['s-1', 's-2'] })
+    // Copied from another account, the ids name that account's images.
+    expect(collectBody(filled, values, all, create).gameAttributes).toEqual({ zone: 'Q区', level: 30 })
+  })
 })
 
 describe('presets and summaries', () => {
