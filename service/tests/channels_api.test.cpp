@@ -140,6 +140,20 @@ std::vector<Refusal> refusals() {
          "PATCH", edit, json{{"channelCode", "pangxie"}, {"enabled", true}, {"notes", ""}}, 409, "CHANNEL_DISABLED", "",
          "螃蟹已停用，不能启用店铺"},
         {"delete_while_enabled", nullptr, "DELETE", edit, nullptr, 409, "STORE_ENABLED", "", "请先停用店铺再删除"},
+        {"delete_kept_by_sync_record",
+         [](TestService& s) {
+             // A finished store sync, as a login machine leaves it, then the store is stopped.
+             auto id = s.scalar("SELECT id FROM stores");
+             s.exec("UPDATE stores SET connection_status = 'verified', external_user_id = 'PX1'");
+             s.exec("DELETE FROM agent_work");  // the login queued for the new store
+             expectStatus(s, request("POST", "/account-sync/stores/" + id + "/sync", "tenant_a_admin"), 204);
+             auto machine = registerMachine(s, "tenant_a_admin", "前台电脑");
+             auto items = machine.poll();
+             ASSERT_EQ(items.size(), 1u);
+             ASSERT_EQ(machine.finish(items[0]["id"], json{{"ok", true}, {"result", {{"products", json::array()}}}}).status, 204);
+             expectStatus(s, request("PATCH", "/channel-accounts/" + id, "tenant_a_admin", json{{"enabled", false}}), 200);
+         },
+         "DELETE", edit, nullptr, 409, "STORE_IN_USE", "", "有上架、任务或同步记录的店铺只能停用"},
         {"edit_unknown_store", nullptr, "PATCH", "/channel-accounts/nosuchstore", json{{"notes", "x"}}, 404, "NOT_FOUND", "", ""},
         {"edit_needs_platforms_manage", nullptr, "PATCH", edit, json{{"notes", "x"}}, 403, "FORBIDDEN", "", ""},
     };
@@ -441,15 +455,17 @@ TEST_P(Stores, SessionImportChecksWithThePlatformAndADryRunStoresNothing) {
 TEST_P(Stores, TheInspectionMarksRefusedSessionsExpiredAndSaysSo) {
     FakePlatforms platforms;
     START_SERVICE_OR_SKIP(s, GetParam(), platforms);
-    auto importStore = [&](const std::string& cookie) {
+    auto importStore = [&](const std::string& cookie, const std::string& name) {
         auto a = expectStatus(s, request("POST", "/channel-accounts/session-import", "tenant_a_admin",
-                                         json{{"channelCode", "pangxie"}, {"curl", "curl https://pangxie.test/ -b '" + cookie + "'"}}),
+                                         json{{"channelCode", "pangxie"},
+                                              {"storeName", name},
+                                              {"curl", "curl https://pangxie.test/ -b '" + cookie + "'"}}),
                               201);
         return a.body.value("id", "");
     };
-    auto alice = importStore("sid=ok-alice");
-    auto dave = importStore("sid=ok-dave");
-    auto stopped = importStore("sid=ok-erin");
+    auto alice = importStore("sid=ok-alice", "艾店");
+    auto dave = importStore("sid=ok-dave", "戴店");
+    auto stopped = importStore("sid=ok-erin", "停店");
     expectStatus(s, request("PATCH", "/channel-accounts/" + stopped, "tenant_a_admin", json{{"enabled", false}}), 200);
     // Checked at import; the round looks at stores not checked within half the interval.
     s.exec("UPDATE stores SET session_checked_at = 1");
@@ -464,6 +480,16 @@ TEST_P(Stores, TheInspectionMarksRefusedSessionsExpiredAndSaysSo) {
     EXPECT_EQ(s.count("store_session_events", "store_id = '" + stopped + "' AND event LIKE '巡检%'"), 0);
     auto todos = expectStatus(s, request("GET", "/workbench/todos", "tenant_a_admin"), 200);
     EXPECT_EQ(todos.body["todos"][0], json({{"key", "storeExpired"}, {"label", "店铺登录失效"}, {"count", 1}, {"path", "/stores"}}));
+    // ... and a notice in the inbox of everyone of the tenant who sees the stores page, and no one else.
+    auto inbox = expectStatus(s, request("GET", "/notifications", "tenant_a_admin"), 200);
+    EXPECT_EQ(inbox.body["unread"], 1);
+    ASSERT_EQ(inbox.body["items"].size(), 1u) << inbox.response.body;
+    EXPECT_EQ(inbox.body["items"][0]["kind"], "store-session");
+    EXPECT_EQ(inbox.body["items"][0]["title"], "店铺登录已失效：戴店");
+    EXPECT_NE(inbox.body["items"][0]["body"].get<std::string>().find("螃蟹店铺「戴店」的登录已失效（登录已过期）"), std::string::npos)
+        << inbox.body["items"][0]["body"];
+    for (const auto* other : {"tenant_a_clerk", "tenant_a_nobody", "tenant_b_admin"})
+        EXPECT_EQ(expectStatus(s, request("GET", "/notifications", other), 200).body["total"], 0) << other;
 
     // A platform that does not answer changes no login.
     s.exec("UPDATE stores SET session_checked_at = 1");
@@ -480,6 +506,7 @@ TEST_P(Stores, TheInspectionMarksRefusedSessionsExpiredAndSaysSo) {
     ASSERT_TRUE(s.app().runJob("store-session-check"));
     EXPECT_EQ(storeById(s, alice)["connectionStatus"], "verified");
     EXPECT_EQ(events(s, alice).back(), "巡检未知");
+    EXPECT_EQ(s.count("notices", "kind = 'store-session'"), 1) << "one notice for the one store that was lost";
 }
 
 TEST_P(Stores, AStoreLoginHandedToAMachineGoesConnectingThenVerified) {
@@ -532,6 +559,7 @@ TEST_P(Stores, AStoreLoginHandedToAMachineGoesConnectingThenVerified) {
     EXPECT_EQ(machine.call("POST", "/agent/stores/" + id + "/session", json{{"state", "lost"}, {"message", "平台要求重新登录"}}).status, 204);
     EXPECT_EQ(storeById(s, id)["connectionStatus"], "expired");
     EXPECT_EQ(events(s, id).back(), "登录失效");
+    EXPECT_EQ(s.count("notices", "kind = 'store-session' AND body LIKE '%平台要求重新登录%'"), 1);
     EXPECT_EQ(machine.call("POST", "/agent/stores/" + id + "/session", json{{"state", "refreshed"}, {"session", {{"cookie", "sid=1"}}}}).status,
               409);
     // A second login of the same store is an update, not a first save.

@@ -1,6 +1,5 @@
 // Store sync: the stores a sync offers with their sync state, starting a sync as work for the tenant's login
-// machine, what it refuses with nothing written, and the sync record that keeps a store from being deleted.
-// On both databases.
+// machine, and what it refuses with nothing written. On both databases.
 #include "channels_support.h"
 
 namespace wb::test::stores {
@@ -52,12 +51,8 @@ TEST_P(StoreSync, ASyncIsQueuedForTheMachineAndShowsItsState) {
     EXPECT_EQ(syncStore(s, id)["syncStatus"], "执行中");
     EXPECT_EQ(machine.finish(items[0]["id"], json{{"ok", true}, {"result", {{"products", json::array()}}}}).status, 204);
     EXPECT_EQ(syncStore(s, id)["syncStatus"], "");
-
-    // The sync record keeps the stopped store from being deleted.
-    expectStatus(s, request("PATCH", "/channel-accounts/" + id, "tenant_a_admin", json{{"enabled", false}}), 200);
-    auto refused = expectStatus(s, request("DELETE", "/channel-accounts/" + id, "tenant_a_admin"), 409);
-    EXPECT_EQ(refused.body["code"], "STORE_IN_USE");
-    EXPECT_EQ(refused.body["message"], "有上架、任务或同步记录的店铺只能停用");
+    // That the sync record then keeps the stopped store from being deleted is a row of the store refusals
+    // (channels_api.test.cpp), where nothing written is checked too.
 }
 
 TEST_P(StoreSync, RefusalsWriteNothing) {

@@ -61,7 +61,7 @@ Answer get(TestService& s, const std::string& path, const std::string& as) {
 std::string demoRecords(TestService& s) {
     std::string all;
     for (const auto* table : {"tenants", "logins", "memberships", "tenant_roles", "departments", "employees", "dictionary_items",
-                              "stores", "games", "game_account_types", "game_servers", "attribute_groups",
+                              "stores", "store_session_events", "agent_work", "games", "game_account_types", "game_servers", "attribute_groups",
                               "attribute_definitions", "attribute_options", "game_accounts", "game_account_tags",
                               "game_account_screenshots", "game_account_changes", "operation_logs"})
         all += std::string(table) + "\n" + s.snapshot(table);
@@ -89,6 +89,14 @@ TEST_P(Demo, RunTwiceMakesOneDemoWhoseLoginsSeeTheirInventory) {
     EXPECT_EQ(s->count("employees", inTenant), 2) << "both employees sit in a department";
     EXPECT_EQ(s->count("tenant_roles", inTenant), 2);
     EXPECT_EQ(s->count("stores", inTenant), 2);
+    // The stores are opened as the stores page opens them: each with its trail entry, its operation-log entry
+    // and a login waiting for the tenant's login machine.
+    for (const auto* name : {"澄星游戏专营店", "澄星号铺"}) {
+        auto id = s->scalar(std::string("SELECT id FROM stores WHERE store_name = '") + name + "'");
+        EXPECT_EQ(s->count("store_session_events", "store_id = '" + id + "' AND event = '新建店铺'"), 1) << name;
+        EXPECT_EQ(s->count("operation_logs", std::string("summary = '新建店铺「") + name + "」'"), 1) << name;
+        EXPECT_EQ(s->count("agent_work", "kind = 'login-store' AND subject_id = '" + id + "'"), 1) << name;
+    }
     EXPECT_EQ(s->count("dictionary_items", inTenant + " AND type = 'recovery_channel'"), 5);
     EXPECT_EQ(s->count("games"), 4);
     EXPECT_EQ(s->count("game_servers", "parent_id <> ''"), s->count("game_servers") - 8) << "eight regions, servers below";
@@ -132,6 +140,16 @@ TEST_P(Demo, RunTwiceMakesOneDemoWhoseLoginsSeeTheirInventory) {
     EXPECT_NE(list.body["items"][0]["productTitle"].get<std::string>().find(' '), std::string::npos);
     auto detail = get(*s, "/game-accounts/" + list.body["items"][0]["id"].get<std::string>(), "demo_admin");
     EXPECT_EQ(detail.status, 200) << detail.response.body;
+    // The stores page shows both stores not yet logged in, each with an identity its platform offers.
+    auto stores = get(*s, "/channel-accounts", "demo_admin");
+    ASSERT_EQ(stores.status, 200) << stores.response.body;
+    std::map<std::string, std::string> identities;
+    for (const auto& st : stores.body["items"]) {
+        identities[st["channelName"].get<std::string>()] = st["accountType"];
+        EXPECT_EQ(st["connectionStatus"], "unverified") << st.dump();
+        EXPECT_EQ(st["enabled"], true) << st.dump();
+    }
+    EXPECT_EQ(identities, (std::map<std::string, std::string>{{"螃蟹", "merchant"}, {"盼之", "merchant"}}));
     ASSERT_EQ(signIn(*s, "demo_seller", "demo_seller", passwords["demo_seller"]), 204);
     EXPECT_EQ(get(*s, "/game-accounts?statuses=all&pageSize=1", "demo_seller").body["total"], 300);
 
@@ -147,18 +165,25 @@ TEST_P(Demo, RunTwiceMakesOneDemoWhoseLoginsSeeTheirInventory) {
     EXPECT_EQ(s->count("game_accounts", inTenant), 300);
 }
 
-TEST_P(Demo, LeavesTheOperatorsGamesAndFillsAnEmptyTenantLater) {
+TEST_P(Demo, LeavesWhatTheOperatorChoseAndFillsInLater) {
     WB_SERVICE_OR_SKIP(s, GetParam());
     s->seedCast();
-    // A first run without accounts; the operator then renames a demo game. The next run leaves the game as the
-    // operator made it and makes the accounts, since the tenant still has none.
+    // A first run without accounts while 盼之 takes no new stores: its store is left out, with the reason. The
+    // operator then renames a demo game and switches 盼之 on. The next run leaves the game as the operator made
+    // it, opens the missing store and makes the accounts, since the tenant still has none.
+    s->exec("UPDATE platforms SET enabled = 0 WHERE code = 'panzhi'");
     auto empty = runDemo(*s, {"--accounts", "0"});
     ASSERT_EQ(empty.status, 0) << empty.err;
+    EXPECT_NE(empty.out.find("未建店铺「澄星号铺」：盼之已停用，不能新建店铺"), std::string::npos) << empty.out;
     auto tenant = s->scalar("SELECT id FROM tenants WHERE name = '演示号商'");
+    EXPECT_EQ(s->count("stores", "tenant_id = '" + tenant + "'"), 1);
     EXPECT_EQ(s->count("game_accounts", "tenant_id = '" + tenant + "'"), 0);
     s->exec("UPDATE games SET name = '王者荣耀（运营改名）' WHERE code = 'wzry'");
+    s->exec("UPDATE platforms SET enabled = 1 WHERE code = 'panzhi'");
     auto again = runDemo(*s, {"--accounts", "20", "--seed", "7"});
     ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out.find("未建店铺"), std::string::npos) << again.out;
+    EXPECT_EQ(s->count("stores", "tenant_id = '" + tenant + "' AND channel_code = 'panzhi'"), 1);
     EXPECT_EQ(s->scalar("SELECT name FROM games WHERE code = 'wzry'"), "王者荣耀（运营改名）");
     EXPECT_EQ(s->count("games"), 4);
     EXPECT_NE(again.out.find("游戏 0 个，账号 20 个"), std::string::npos) << again.out;

@@ -39,7 +39,7 @@ export type ReportType = Read<typeof reportType>
 
 const notice = z.object({
   id: text,
-  kind: z.enum(['report', 'import-template']),
+  kind: z.enum(['report', 'import-template', 'store-session']),
   reportType: reportType.optional(),
   reportName: optionalText,
   title: text,

@@ -5,7 +5,11 @@ export const INBOX_PAGE_SIZE = 20
 export const BELL_KEEP = 20
 export const LOAD_MORE_DISTANCE_PX = 80
 
-export const KIND_LABELS: Readonly<Record<NoticeKind, string>> = { report: '报表', 'import-template': '导入模板' }
+export const KIND_LABELS: Readonly<Record<NoticeKind, string>> = {
+  report: '报表',
+  'import-template': '导入模板',
+  'store-session': '店铺登录',
+}
 
 export const REPORT_LETTERS: Readonly<Record<ReportType, string>> = {
   daily: 'D',

@@ -532,6 +532,7 @@ void App::flushLog() {
 bool App::runJob(const std::string& name) { return impl_->scheduler->runNow(name); }
 storage::Storage& App::storage() { return impl_->storage; }
 KeyStore& App::keys() { return impl_->keys; }
+const tools::SecretBox& App::secrets() const { return impl_->box; }
 const AppConfig& App::config() const { return impl_->config; }
 
 }  // namespace wb

@@ -19,6 +19,10 @@
 #include "core/router.h"
 #include "tools/password.h"
 
+namespace wb::tools {
+class SecretBox;
+}
+
 namespace wb {
 
 struct AppConfig {
@@ -80,6 +84,8 @@ public:
     bool runJob(const std::string& name);
     storage::Storage& storage();
     KeyStore& keys();
+    // Seals and opens the secrets kept in the records (the data folder's secret.key).
+    const tools::SecretBox& secrets() const;
     const AppConfig& config() const;
     const Router& router() const;
 

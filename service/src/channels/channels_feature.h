@@ -16,7 +16,13 @@
 #include "core/feature.h"
 #include "core/http.h"
 
+namespace wb {
+class Change;
+}
+
 namespace wb::channels {
+
+struct StoreInput;
 
 // Records elsewhere that name a store (listings, platform tasks, sync records): while any exists, the store
 // can only be stopped, not deleted. The features owning them add their check here (app/features.cpp).
@@ -48,6 +54,11 @@ struct Context {
 };
 
 void bindStoreRoutes(Router& r, const std::shared_ptr<const Context>& context);
+// Opens a store in the change's tenant, as POST /channel-accounts does for whoever asks (the demo too): the
+// platform must take stores and be switched on, the tenant's store limit holds, the identity and default
+// sub-account follow the platform, typed credentials are sealed, the trail records "新建店铺" and a running
+// store's login is queued for the tenant's login machines. Refusals are ApiErrors with Chinese messages.
+Store addStore(Change& c, const StoreSecrets& secrets, const StoreInput& in);
 void bindMachineStoreRoutes(Router& r, const std::shared_ptr<const Context>& context);
 // The "stores" group of the tenant's quick search.
 std::optional<SearchGroup> storesGroup(soci::session& sql, const Principal& who, const SearchQuery& q);

@@ -164,9 +164,12 @@ Reply reportSession(RequestContext& ctx, const Context& x) {
             return;
         }
         auto message = in.optionalText("message", {.label = "说明", .maxChars = 200}).value_or("");
+        bool losing = s->connectionStatus != status::expired &&
+                      nextLoginState(s->login(), LoginEvent::SessionLost).status == status::expired;
         applyLogin(c.sql, x.secrets, *s, {LoginEvent::SessionLost, std::nullopt, std::nullopt,
                                           SessionEvent{"登录失效", "failure", message, machine.deviceName}},
                    c.now, who.loginId);
+        if (losing) noticeLoginLost(c.sql, *s, message, c.now);
     });
     return Reply::noContent();
 }

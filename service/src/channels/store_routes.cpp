@@ -102,33 +102,38 @@ Reply listStores(RequestContext& ctx) {
     });
 }
 
+Store addStore(Change& c, const StoreSecrets& secrets, const StoreInput& in) {
+    auto platform = storePlatformOrRefuse(c.sql, in.channelCode.value_or(""), "新建店铺");
+    if (countStores(c.sql, c.tenantId()) >= kStoresPerTenant)
+        throw ApiError(codes::conflict, "店铺数量已达上限（" + std::to_string(kStoresPerTenant) + " 个）");
+    Store s;
+    s.id = tools::newId();
+    s.tenantId = c.tenantId();
+    s.channelCode = platform.code;
+    s.channelName = platform.name;
+    s.channelEnabled = platform.enabled;
+    s.identity = effectiveIdentity(platform.code, in.accountType.value_or("merchant"));
+    s.storeName = in.storeName.value_or("");
+    s.notes = in.notes.value_or("");
+    s.enabled = in.enabled.value_or(true);
+    s.sellerPhone = in.sellerPhone.value_or("");
+    s.contactQq = in.contactQq.value_or("");
+    s.contactWechat = in.contactWechat.value_or("");
+    s.subAccountId = effectiveSubAccount(s.identity, in.subAccountId.value_or(""));
+    s.distribution = in.distribution;
+    storage::Columns ignored;
+    sealCredentials(secrets, in, s.id, ignored, &s);
+    insertStore(c.sql, s, c.loginId(), c.now);
+    recordEvent(c.sql, s, trail("新建店铺"), c.now);
+    if (s.enabled) queueLogin(c.sql, s, c.loginId(), c.now);
+    return s;
+}
+
 Reply createStore(RequestContext& ctx, const Context& x) {
     auto in = readStoreInput(input::body(ctx), true);
     const auto& who = ctx.who();
     auto reply = change(ctx, "新建店铺", [&](Change& c) {
-        auto platform = storePlatformOrRefuse(c.sql, *in.channelCode, "新建店铺");
-        if (countStores(c.sql, who.tenantId) >= kStoresPerTenant)
-            throw ApiError(codes::conflict, "店铺数量已达上限（" + std::to_string(kStoresPerTenant) + " 个）");
-        Store s;
-        s.id = tools::newId();
-        s.tenantId = who.tenantId;
-        s.channelCode = platform.code;
-        s.channelName = platform.name;
-        s.channelEnabled = platform.enabled;
-        s.identity = effectiveIdentity(platform.code, in.accountType.value_or("merchant"));
-        s.storeName = in.storeName.value_or("");
-        s.notes = in.notes.value_or("");
-        s.enabled = in.enabled.value_or(true);
-        s.sellerPhone = in.sellerPhone.value_or("");
-        s.contactQq = in.contactQq.value_or("");
-        s.contactWechat = in.contactWechat.value_or("");
-        s.subAccountId = effectiveSubAccount(s.identity, in.subAccountId.value_or(""));
-        s.distribution = in.distribution;
-        storage::Columns ignored;
-        sealCredentials(x.secrets, in, s.id, ignored, &s);
-        insertStore(c.sql, s, who.loginId, c.now);
-        recordEvent(c.sql, s, trail("新建店铺"), c.now);
-        if (s.enabled) queueLogin(c.sql, s, who.loginId, c.now);
+        auto s = addStore(c, x.secrets, in);
         c.target(s.id, s.title());
         return Reply(toJson(*findStore(c.sql, who.tenantId, s.id)), 201);
     });

@@ -5,9 +5,13 @@
 #include <map>
 #include <set>
 
+#include "auth/identity.h"
+#include "auth/logins_repository.h"
+#include "notifications/notices.h"
 #include "platform/settings_repository.h"
 #include "storage/sql.h"
 #include "storage/storage.h"
+#include "tools/crypto.h"
 #include "tools/crypto.h"
 
 namespace wb::channels {
@@ -31,6 +35,22 @@ bool applyLogin(soci::session& sql, const StoreSecrets& secrets, const Store& st
     if (storage::exec(sql, set) != 1) return false;
     if (change.trail) recordEvent(sql, store, *change.trail, now);
     return true;
+}
+
+void noticeLoginLost(soci::session& sql, const Store& store, const std::string& reason, std::int64_t now) {
+    notices::Notice n;
+    n.kind = notices::kind::storeSession;
+    n.title = "店铺登录已失效：" + store.title();
+    n.body = store.channelName + "店铺「" + store.title() + "」的登录已失效" + (reason.empty() ? "" : "（" + reason + "）") +
+             "，在重新登录前不能上架，也不执行平台任务。请在登录机的「店铺登录」里重新登录，或在店铺页导入新的登录态。";
+    n.createdAt = now;
+    for (const auto& login : repo::loginsOfTenant(sql, store.tenantId)) {
+        if (!login.enabled) continue;
+        auto standing = identity::standingIn(sql, login, store.tenantId);
+        if (!standing.valid || !standing.permissions.count("platforms.view")) continue;
+        n.id = tools::newId();
+        notices::insert(sql, {login.id, store.tenantId}, n);
+    }
 }
 
 std::chrono::milliseconds sessionCheckInterval(soci::session& sql) {
@@ -72,6 +92,7 @@ InspectionReport inspectSessions(storage::Storage& storage, const PlatformGatewa
                                        SessionEvent{"巡检失效", "failure", check.message, ""}};
                     if (applyLogin(sql, secrets, store, change, at, "", store.version)) {
                         storage::update(sql, "stores", {{"session_checked_at", at}}, Sql("id = ").bind(store.id));
+                        noticeLoginLost(sql, store, check.message, at);
                         ++report.invalid;
                     }
                     return;

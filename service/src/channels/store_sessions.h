@@ -32,6 +32,10 @@ struct LoginChange {
 bool applyLogin(soci::session& sql, const StoreSecrets& secrets, const Store& store, const LoginChange& change,
                 std::int64_t now, const std::string& by, std::optional<std::int64_t> expectedVersion = std::nullopt);
 
+// Tells everyone of the store's tenant who sees the stores page (platforms.view), in their inbox, that the
+// platform no longer accepts the store's login; in the caller's transaction, beside the change to `expired`.
+void noticeLoginLost(soci::session& sql, const Store& store, const std::string& reason, std::int64_t now);
+
 // The platform setting "店铺登录巡检间隔" (settings key session-check: {intervalMinutes}, 1 to 60, default 3).
 inline constexpr const char* kSessionCheckSetting = "session-check";
 std::chrono::milliseconds sessionCheckInterval(soci::session& sql);
@@ -44,7 +48,7 @@ struct InspectionReport {
 
 // One round of the inspection: every running, logged-in store with a session that was not checked within half
 // the interval, least recently checked first, until the time budget is spent. A refused session turns the store
-// `expired`; a store whose login changed while it was being checked is left alone.
+// `expired` and is noticed to its tenant (noticeLoginLost); a store whose login changed while it was being checked is left alone.
 InspectionReport inspectSessions(storage::Storage& storage, const PlatformGateway& gateway, const StoreSecrets& secrets,
                                  std::int64_t now, std::chrono::milliseconds interval,
                                  std::chrono::milliseconds budget);

@@ -19,6 +19,8 @@
 #include "catalog/games_repository.h"
 #include "catalog/images.h"
 #include "catalog/servers_repository.h"
+#include "channels/channels_feature.h"
+#include "channels/store_input.h"
 #include "channels/store_repository.h"
 #include "core/errors.h"
 #include "demo/demo_catalogue.h"
@@ -85,7 +87,7 @@ const std::vector<DictionarySpec> kDictionary = {
 };
 const std::vector<StoreSpec> kStores = {
     {"pangxie", "merchant", "澄星游戏专营店", "主店，王者与和平精英"},
-    {"panzhi", "personal", "澄星号铺", "原神、三角洲行动"},
+    {"panzhi", "merchant", "澄星号铺", "原神、三角洲行动"},
 };
 const std::vector<std::string> kSellingPoints = {
     "号主配合换绑，售后无忧", "已验号，截图均为实拍", "支持议价，诚心要的私聊", "当天可交易，秒发货",
@@ -273,25 +275,28 @@ void ensureDictionary(storage::Storage& storage, const Principal& admin) {
     });
 }
 
-void ensureStores(storage::Storage& storage, const Principal& admin) {
-    writeAs(storage, admin, "演示数据：店铺", [&](Change& c) {
-        auto stores = channels::storesOf(c.sql, admin.tenantId);
-        int added = 0;
-        for (const auto& spec : kStores) {
-            if (std::any_of(stores.begin(), stores.end(), [&](const auto& s) { return s.storeName == spec.name; })) continue;
-            ++added;
-            channels::Store s;
-            s.id = tools::newId();
-            s.tenantId = admin.tenantId;
-            s.channelCode = spec.channel;
-            s.identity = spec.identity;
-            s.storeName = spec.name;
-            s.notes = spec.notes;
-            channels::insertStore(c.sql, s, admin.loginId, c.now);
+// Each store is opened as the stores page opens one, with its rules and its trail; a platform that takes no new
+// stores now (switched off by the operator) leaves its store out of the demo, with the reason printed.
+void ensureStores(storage::Storage& storage, const tools::SecretBox& box, const Principal& admin,
+                  std::vector<std::string>& notes) {
+    auto stores = storage.read([&](soci::session& sql) { return channels::storesOf(sql, admin.tenantId); });
+    channels::StoreSecrets secrets(box);
+    for (const auto& spec : kStores) {
+        if (std::any_of(stores.begin(), stores.end(), [&](const auto& s) { return s.storeName == spec.name; })) continue;
+        auto in = channels::readStoreInput(input::Object(nlohmann::json{{"channelCode", spec.channel},
+                                                                        {"accountType", spec.identity},
+                                                                        {"storeName", spec.name},
+                                                                        {"notes", spec.notes}}),
+                                           true);
+        try {
+            writeAs(storage, admin, "新建店铺", [&](Change& c) {
+                auto s = channels::addStore(c, secrets, in);
+                c.target(s.id, s.title());
+            });
+        } catch (const ApiError& e) {
+            notes.push_back("未建店铺「" + spec.name + "」：" + e.message);
         }
-        if (!added) c.skipLog();
-        else c.summarise("演示数据：新增店铺 " + std::to_string(added) + " 个");
-    });
+    }
 }
 
 // What the demo knows of a game for titles and texts: names of its types, servers, attributes and options.
@@ -458,7 +463,8 @@ std::int64_t seedDemoAccounts(storage::Storage& storage, const Principal& admin,
 
 }  // namespace
 
-Outcome build(storage::Storage& storage, const tools::PasswordHasher& passwords, const Options& options) {
+Outcome build(storage::Storage& storage, const tools::PasswordHasher& passwords, const tools::SecretBox& secrets,
+              const Options& options) {
     Outcome out;
     auto operatorP = operatorPrincipal(storage);
     out.gamesAdded = ensureCatalogue(storage, operatorP);
@@ -474,7 +480,7 @@ Outcome build(storage::Storage& storage, const tools::PasswordHasher& passwords,
     ensureDepartmentsAndRoles(storage, admin, departmentIds, roleIds);
     auto staff = ensureStaff(storage, passwords, admin, departmentIds, roleIds, options.resetPasswords, out.logins);
     ensureDictionary(storage, admin);
-    ensureStores(storage, admin);
+    ensureStores(storage, secrets, admin, out.notes);
     out.accountsAdded = seedDemoAccounts(storage, admin, staff, options);
     return out;
 }
@@ -483,6 +489,7 @@ void print(const Outcome& o, std::ostream& out) {
     out << "演示数据已就绪：租户「" << kTenantName << "」（编号 " << o.tenantCode << "）"
         << (o.tenantCreated ? "" : "，已有的记录保持不变") << "\n";
     out << "本次新增：游戏 " << o.gamesAdded << " 个，账号 " << o.accountsAdded << " 个\n";
+    for (const auto& note : o.notes) out << note << "\n";
     bool anyPassword = std::any_of(o.logins.begin(), o.logins.end(), [](const auto& l) { return !l.password.empty(); });
     out << (anyPassword ? "演示账号（密码只显示这一次，请记下）：\n"
                         : "演示账号（密码已在创建时显示；需要新密码时运行 workbench-service demo --reset-passwords）：\n");
@@ -558,7 +565,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         config.poolSize = 2;
         App app(config);
         tools::PasswordHasher passwords(config.passwordCost);
-        print(build(app.storage(), passwords, options), out);
+        print(build(app.storage(), passwords, app.secrets(), options), out);
         return 0;
     } catch (const ApiError& e) {
         err << "演示数据未能建立：" << e.message << std::endl;

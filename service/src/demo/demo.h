@@ -14,6 +14,7 @@ class Storage;
 }
 namespace wb::tools {
 class PasswordHasher;
+class SecretBox;
 }
 
 namespace wb::demo {
@@ -40,9 +41,12 @@ struct Outcome {
     int gamesAdded = 0;
     std::int64_t accountsAdded = 0;
     std::vector<DemoLogin> logins;
+    std::vector<std::string> notes;  // what the demo left out, and why
 };
 
-Outcome build(storage::Storage& storage, const tools::PasswordHasher& passwords, const Options& options);
+// secrets: the data folder's, which seal the credentials of the records made (stores).
+Outcome build(storage::Storage& storage, const tools::PasswordHasher& passwords, const tools::SecretBox& secrets,
+              const Options& options);
 void print(const Outcome& outcome, std::ostream& out);
 
 // The command: parses its options, opens the data folder or database as the service does and builds the demo.

@@ -14,7 +14,7 @@ namespace wb::notices {
 namespace {
 
 const char* const kNotifyUsage =
-    "notify 用户名 标题 [--tenant 租户|platform] [--kind report|import-template] [--report-type daily|weekly|...]\n"
+    "notify 用户名 标题 [--tenant 租户|platform] [--kind report|import-template|store-session] [--report-type daily|weekly|...]\n"
     "       [--report-name 报表名] [--period 期间] [--body 正文] [--content 富文本(HTML 或 JSON 文档)] [--count N]\n"
     "       [--minutes-ago N] [--read 1]\n"
     "  给该账号在某个工作区（默认其本来的工作区）的通知箱放入通知；--count 放入 N 条（标题后加序号），\n"
@@ -56,7 +56,7 @@ nlohmann::json adminNotify(storage::Storage& storage, const std::vector<std::str
     const auto &username = args[1], &title = args[2];
     Notice base;
     base.kind = option(options, "kind", "report");
-    if (!validKind(base.kind)) throw std::invalid_argument("--kind 只能是 report 或 import-template");
+    if (!validKind(base.kind)) throw std::invalid_argument("--kind 只能是 report、import-template 或 store-session");
     base.reportType = option(options, "report-type", base.kind == "report" ? "daily" : "");
     if (!base.reportType.empty() && !validReportType(base.reportType))
         throw std::invalid_argument("--report-type 只能是 daily、weekly、monthly、quarterly、half-yearly 或 yearly");

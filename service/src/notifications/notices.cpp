@@ -37,7 +37,13 @@ Notice fromRow(const Row& r) {
     return n;
 }
 
-bool validKind(const std::string& kind) { return kind == "report" || kind == "import-template"; }
+bool validKind(const std::string& k) { return k == kind::report || k == kind::importTemplate || k == kind::storeSession; }
+
+std::string kindLabel(const std::string& k) {
+    if (k == kind::report) return "报表";
+    if (k == kind::storeSession) return "店铺登录";
+    return "导入模板";
+}
 
 bool validReportType(const std::string& type) {
     static const char* types[] = {"daily", "weekly", "monthly", "quarterly", "half-yearly", "yearly"};
@@ -117,7 +123,7 @@ std::optional<SearchGroup> reportsGroup(soci::session& sql, const Principal& who
     where.append(quick_search::everyTermIn(storage::dialectOf(sql), {"title", "report_name", "period_label", "body"}, q.terms));
     quick_search::fill(sql, g, kColumns, where, {}, "created_at DESC, id DESC", q, [&](const Row& r) {
         auto n = fromRow(r);
-        std::string description = n.kind == "report" ? "报表" : "导入模板";
+        std::string description = kindLabel(n.kind);
         if (!n.periodLabel.empty()) description += " · " + n.periodLabel;
         std::string match;
         if (!quick_search::containsAll(n.title, q.terms)) {

@@ -1,5 +1,5 @@
-// Notices in a login's inbox, one inbox per workspace (tenant_id "" is the platform): report deliveries and
-// import-template updates. Every query is keyed by the login and the workspace of the caller's session.
+// Notices in a login's inbox, one inbox per workspace (tenant_id "" is the platform): report deliveries,
+// import-template updates and stores whose login was lost. Every query is keyed by the login and the workspace of the caller's session.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ namespace wb::notices {
 
 struct Notice {
     std::string id;
-    std::string kind;        // "report" | "import-template"
+    std::string kind;        // one of notices::kind
     std::string reportType;  // reports: daily, weekly, monthly, quarterly, half-yearly, yearly
     std::string reportName;
     std::string title;
@@ -41,7 +41,14 @@ const list::Declaration& inboxList();
 Notice fromRow(const storage::Row& row);
 std::int64_t unreadCount(soci::session& sql, const Inbox& inbox);
 
+namespace kind {
+inline constexpr const char* report = "report";
+inline constexpr const char* importTemplate = "import-template";
+inline constexpr const char* storeSession = "store-session";  // the platform no longer accepts a store's login
+}  // namespace kind
 bool validKind(const std::string& kind);
+// 报表, 导入模板, 店铺登录.
+std::string kindLabel(const std::string& kind);
 bool validReportType(const std::string& type);
 
 // False when the inbox holds no such notice. A notice already read keeps its first reading time.
