@@ -568,7 +568,12 @@ std::vector<Row> screenshotRows() {
              EXPECT_EQ(now.version, w.a["pictured"].version + 1) << "the record changed, so an open edit must reload";
              auto logged = history(s, w.a["pictured"], "gameAttributes." + w.shots);
              ASSERT_EQ(logged.size(), 2u) << "the fixture's edit and the delete";
-             EXPECT_EQ(logged[0].substr(logged[0].size() - std::string("删除属性图片").size()), "删除属性图片");
+             auto data = expectCall(s, get(path(w.a["pictured"], "/data-sources"), "tenant_a_admin"), 200);
+             const auto& change = data.body["changes"][0];
+             EXPECT_EQ(change["field"], "gameAttributes." + w.shots);
+             EXPECT_EQ(change["before"], "2 张") << "images are counted, never listed by id";
+             EXPECT_EQ(change["after"], "1 张");
+             EXPECT_EQ(change["reason"], "删除属性图片");
              // The last image takes the attribute with it, as an emptied value is dropped.
              expectCall(s, remove(now, w.shot["attr2"]), 204);
              EXPECT_FALSE(stored(s, s.tenantA, w.a["pictured"].id).gameAttributes.contains(w.shots));

@@ -108,6 +108,12 @@ json storedAttributeValue(const std::string& text) {
     return parsed;
 }
 
+// An image attribute as people read it: how many images, never their ids.
+std::string imageCount(const json& v) {
+    auto count = v.is_array() ? v.size() : 0;
+    return count ? std::to_string(count) + " 张" : "";
+}
+
 // Login display names, looked up once per id.
 class Names {
 public:
@@ -208,7 +214,9 @@ std::string shownChangeValue(const std::string& field, const std::string& value,
     if (const char* type = dictionaryTypeOf(field)) return dictionaryLabels(type, splitIds(value), x);
     if (field.rfind(kAttributePrefix, 0) == 0) {
         const auto* d = x.attrs.definition(field.substr(kAttributePrefix.size()));
-        return displayText(attributeDisplay(d, storedAttributeValue(value), x.attrs));
+        auto stored = storedAttributeValue(value);
+        if (d && d->valueType == "image") return imageCount(stored);
+        return displayText(attributeDisplay(d, stored, x.attrs));
     }
     return value;
 }
@@ -272,9 +280,7 @@ json fieldsOf(soci::session& sql, Context& x) {
         auto value = x.a.gameAttributes.value(d->id, json());
         if (!x.attrs.live(*d) && emptyValue(value)) continue;
         if (d->valueType == "image") {
-            auto count = value.is_array() ? value.size() : 0;
-            rows.push_back(fieldRow(std::string(kAttributePrefix) + d->id, d->label,
-                                    count ? std::to_string(count) + " 张" : "", sources));
+            rows.push_back(fieldRow(std::string(kAttributePrefix) + d->id, d->label, imageCount(value), sources));
             continue;
         }
         rows.push_back(fieldRow(std::string(kAttributePrefix) + d->id, d->label,
