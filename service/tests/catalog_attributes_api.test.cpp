@@ -150,6 +150,9 @@ std::vector<Row> rows() {
                                   "controlType", "旧：该组件类型仅保留给已有字段"));
     r.push_back(refusedDefinition("image_public", with(definition("截图", "image", "image", "shots"), {{"isPublic", true}}),
                                   "isPublic", "截图：图片字段不能对外展示"));
+    r.push_back(refusedDefinition("image_required_on_intake",
+                                  with(definition("截图", "image", "image", "shots"), {{"requiredOnIntake", true}}),
+                                  "requiredOnIntake", "截图：图片在账号保存后上传，不能设为入库必填"));
     r.push_back(refusedDefinition("image_filterable", with(definition("截图", "image", "image", "shots"), {{"filterable", true}}),
                                   "filterable", "截图：图片和日期时间字段不能作为库存列表筛选"));
     r.push_back(refusedDefinition("datetime_filterable",

@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kPassword = "Secret-pw-7731";
 
 struct World {
-    std::string game, server, skin, red, blue, level, title;
-    std::string clerk, viewer, revealer;  // login ids
+    std::string game, server, skin, red, blue, level, title, shots;
+    std::string clerk, viewer, revealer, otherClerk;  // login ids; otherClerk is tenant B's
     std::map<std::string, GameAccount> a;
     std::map<std::string, std::string> shot;  // screenshot ids by name
 };
@@ -30,6 +30,7 @@ struct Row {
     std::string code = {};
     std::string message = {};
     std::function<void(TestService&, World&, const Answer&)> check = nullptr;
+    std::string field = {};  // a refusal names this member
 };
 
 const std::vector<std::string>& watched() {
@@ -117,9 +118,20 @@ World build(TestService& s) {
     w.blue = makeOption(s, w.game, w.skin, "蓝色", "BLUE");
     w.title = publicAttribute(s, w.game, "称号", "text", "string", "TITLE", "个");
     w.level = makeAttribute(s, w.game, "等级", "number", "number", "LEVEL");
+    w.shots = makeAttribute(s, w.game, "战绩截图", "image", "image", "SHOTS", json::object(), false);
+    w.otherClerk = addEmployee(s, s.tenantB, "detail_b_clerk", {"account.view"});
+    makeDictionaryItem(s, "tenant_a_admin", "recovery_channel", "C1", "自营渠道");
+    makeDictionaryItem(s, "tenant_a_admin", "recovery_channel", "C2", "闲鱼回收");
+    makeDictionaryItem(s, "tenant_a_admin", "distribution_tag", "D1", "主力分发");
+    makeDictionaryItem(s, "tenant_a_admin", "account_tag", "T1", "优质库存");
+    makeDictionaryItem(s, "tenant_a_admin", "account_tag", "T8", "停用的标签", false);
+    makeDictionaryItem(s, "tenant_b_admin", "recovery_channel", "CB", "乙方渠道");
 
     auto admin = [&](const std::string& name, GameAccount a) { w.a[name] = makeAccount(s, "tenant_a_admin", s.tenantA, a); };
     auto normal = draft(w, "p-normal");
+    normal.recoveryChannelId = "C1";
+    normal.distributionTagId = "D1";
+    normal.tagIds = {"T1", "T8"};  // T8 was disabled after the account got it
     asMember(s, "tenant_a_admin", s.tenantA,
              [&](Change& c) { wb::inventory::createAccount(c, normal, {}, std::string(kPassword), &serviceVault(s)); });
     w.a["normal"] = normal;
@@ -149,6 +161,15 @@ World build(TestService& s) {
     w.shot["mine"] = addShot(s, s.tenantA, w.a["mine"].id, "game", 0);
     w.shot["voided"] = addShot(s, s.tenantA, w.a["voided"].id, "game", 0);
     w.shot["foreign"] = addShot(s, s.tenantB, w.a["foreign"].id, "game", 0);
+    // An account whose image attribute shows two of its attribute screenshots.
+    w.a["pictured"] = makeAccount(s, "tenant_a_admin", s.tenantA, draft(w, "p-pictured"));
+    w.shot["attr1"] = addShot(s, s.tenantA, w.a["pictured"].id, "attribute", 0);
+    w.shot["attr2"] = addShot(s, s.tenantA, w.a["pictured"].id, "attribute", 1);
+    asMember(s, "tenant_a_admin", s.tenantA, [&](Change& c) {
+        auto after = w.a["pictured"];
+        after.gameAttributes[w.shots] = {w.shot["attr1"], w.shot["attr2"]};
+        wb::inventory::updateAccount(c, w.a["pictured"], after);
+    });
     for (auto& [name, a] : w.a) a = stored(s, name == "foreign" ? s.tenantB : s.tenantA, a.id);
     return w;
 }
@@ -398,6 +419,32 @@ std::vector<Row> readRows() {
              EXPECT_EQ(a.body["entry"]["createdBy"], displayNameOf(s, "tenant_a_admin"));
              EXPECT_EQ(a.body["issues"], json::array());
          }},
+        {"data sources show dictionary labels for the account's items, the stored ids of unknown ones",
+         [](TestService& s, World& w) {
+             asMember(s, "tenant_a_admin", s.tenantA, [&](Change& c) {
+                 auto after = w.a["normal"];
+                 after.recoveryChannelId = "C2";
+                 after.distributionTagId = "";
+                 after.tagIds = {"T1", "gone"};
+                 wb::inventory::updateAccount(c, w.a["normal"], after);
+             });
+             return get(path(w.a["normal"], "/data-sources"), "detail_viewer");
+         },
+         200, "", "",
+         [](TestService&, World&, const Answer& a) {
+             std::map<std::string, json> change, field;
+             for (const auto& c : a.body["changes"]) change[c["field"]] = c;
+             for (const auto& f : a.body["fields"]) field[f["field"]] = f;
+             EXPECT_EQ(field["recoveryChannelId"]["value"], "闲鱼回收");
+             EXPECT_EQ(field["tagIds"]["value"], "优质库存、gone");
+             EXPECT_EQ(field["distributionTagId"]["value"], "");
+             EXPECT_EQ(change["recoveryChannelId"]["before"], "自营渠道");
+             EXPECT_EQ(change["recoveryChannelId"]["after"], "闲鱼回收");
+             EXPECT_EQ(change["distributionTagId"]["before"], "主力分发");
+             EXPECT_EQ(change["distributionTagId"]["after"], "");
+             EXPECT_EQ(change["tagIds"]["before"], "优质库存、停用的标签");
+             EXPECT_EQ(change["tagIds"]["after"], "优质库存、gone");
+         }},
         {"data sources for a member without the cost key",
          [](TestService& s, World& w) {
              asMember(s, "tenant_a_admin", s.tenantA, [&](Change& c) {
@@ -513,6 +560,25 @@ std::vector<Row> screenshotRows() {
              EXPECT_EQ(shotIds(detailOf(s, w.a["normal"])),
                        (Strings{w.shot["cover"], w.shot["detail2"], w.shot["game"], w.shot["profile"]}));
          }},
+        {"delete an attribute image: it leaves the attribute's value in the same change",
+         [](TestService&, World& w) { return remove(w.a["pictured"], w.shot["attr1"]); }, 204, "", "",
+         [](TestService& s, World& w, const Answer&) {
+             auto now = stored(s, s.tenantA, w.a["pictured"].id);
+             EXPECT_EQ(now.gameAttributes[w.shots], json({w.shot["attr2"]}));
+             EXPECT_EQ(now.version, w.a["pictured"].version + 1) << "the record changed, so an open edit must reload";
+             auto logged = history(s, w.a["pictured"], "gameAttributes." + w.shots);
+             ASSERT_EQ(logged.size(), 2u) << "the fixture's edit and the delete";
+             auto data = expectCall(s, get(path(w.a["pictured"], "/data-sources"), "tenant_a_admin"), 200);
+             const auto& change = data.body["changes"][0];
+             EXPECT_EQ(change["field"], "gameAttributes." + w.shots);
+             EXPECT_EQ(change["before"], "2 张") << "images are counted, never listed by id";
+             EXPECT_EQ(change["after"], "1 张");
+             EXPECT_EQ(change["reason"], "删除属性图片");
+             // The last image takes the attribute with it, as an emptied value is dropped.
+             expectCall(s, remove(now, w.shot["attr2"]), 204);
+             EXPECT_FALSE(stored(s, s.tenantA, w.a["pictured"].id).gameAttributes.contains(w.shots));
+             EXPECT_TRUE(shotIds(detailOf(s, w.a["pictured"])).empty());
+         }},
         {"delete a platform profile image",
          [](TestService&, World& w) { return remove(w.a["normal"], w.shot["profile"]); }, 409, "CONFLICT",
          "业务流程生成的截图不可删除"},
@@ -627,6 +693,33 @@ std::vector<Row> editRows() {
          }},
         {"an edit of a voided account", [](TestService&, World& w) { return edit(w.a["voided"], {{"notes", "x"}}); }, 409,
          "CONFLICT", "作废号不能修改"},
+        {"an edit naming the tenant's employee, channel and tags keeps a tag disabled since it was given",
+         [](TestService&, World& w) {
+             return edit(w.a["normal"], {{"version", w.a["normal"].version},
+                                         {"recoveryEmployeeId", w.clerk},
+                                         {"recoveryChannelId", "C2"},
+                                         {"distributionTagId", "D1"},
+                                         {"tagIds", {"T8", "T1"}}});
+         },
+         200, "", "",
+         [](TestService& s, World& w, const Answer&) {
+             auto now = stored(s, s.tenantA, w.a["normal"].id);
+             EXPECT_EQ(now.recoveryEmployeeId, w.clerk);
+             EXPECT_EQ(now.recoveryChannelId, "C2");
+             EXPECT_EQ(now.tagIds, (Strings{"T1", "T8"}));
+         }},
+        {"an edit naming another tenant's employee as the recovery employee",
+         [](TestService&, World& w) { return edit(w.a["normal"], {{"recoveryEmployeeId", w.otherClerk}}); }, 400,
+         "VALIDATION_FAILED", "回收客服不存在或已停用", nullptr, "recoveryEmployeeId"},
+        {"an edit giving another tenant's recovery channel",
+         [](TestService&, World& w) { return edit(w.a["normal"], {{"recoveryChannelId", "CB"}}); }, 400, "VALIDATION_FAILED",
+         "收号渠道不存在或已停用", nullptr, "recoveryChannelId"},
+        {"an edit giving a distribution tag nobody has",
+         [](TestService&, World& w) { return edit(w.a["normal"], {{"distributionTagId", "D404"}}); }, 400,
+         "VALIDATION_FAILED", "分发标签不存在或已停用", nullptr, "distributionTagId"},
+        {"an edit adding an account tag nobody has to the ones the account keeps",
+         [](TestService&, World& w) { return edit(w.a["normal"], {{"tagIds", {"T1", "T8", "tag-1"}}}); }, 400,
+         "VALIDATION_FAILED", "账号标签不存在或已停用：tag-1", nullptr, "tagIds"},
         {"an edit sent in the clear",
          [](TestService&, World& w) { return patchJson(path(w.a["normal"]), "tenant_a_admin", {{"notes", "x"}}); }, 415,
          "ENCRYPTION_REQUIRED"},
@@ -667,6 +760,9 @@ protected:
             }
             if (!row.message.empty()) {
                 EXPECT_EQ(a.body.value("message", ""), row.message);
+            }
+            if (!row.field.empty()) {
+                EXPECT_EQ(a.body.value("field", ""), row.field);
             }
             if (a.status >= 400) {
                 for (const auto& t : watched()) EXPECT_EQ(s->snapshot(t), before[t]) << "a refused call changed " << t;

@@ -22,6 +22,7 @@ const std::string kPassword = "Pw-秘密-9527";
 struct World {
     std::string game, plainGame, darkGame, stoppedGame;
     std::string region, server, closedServer, darkRegion;
+    std::string clerk, leaver, otherClerk;    // employee login ids: entry_clerk, a disabled one, one of tenant B
     std::map<std::string, std::string> attr;  // by code
     std::map<std::string, std::string> opt;   // by code
     std::map<std::string, GameAccount> a;     // by name
@@ -59,8 +60,18 @@ GameAccount existing(const std::string& game, const std::string& login, const st
 
 World build(TestService& s) {
     World w;
-    addEmployee(s, s.tenantA, "entry_clerk", {"account.create", "account.view", "account.screenshots"});
+    w.clerk = addEmployee(s, s.tenantA, "entry_clerk", {"account.create", "account.view", "account.screenshots"});
     addEmployee(s, s.tenantA, "entry_viewer", {"account.view"});
+    w.leaver = addEmployee(s, s.tenantA, "entry_leaver", {"account.view"});
+    s.app().storage().write([&](soci::session& sql) { repo::setLoginEnabled(sql, w.leaver, false); });
+    w.otherClerk = addEmployee(s, s.tenantB, "entry_b_clerk", {"account.create"});
+    // The dictionary: ids are the tenant's own, so tenant B's differ from A's only by being B's.
+    makeDictionaryItem(s, "tenant_a_admin", "recovery_channel", "C1", "自营渠道");
+    makeDictionaryItem(s, "tenant_a_admin", "distribution_tag", "D1", "主力分发");
+    makeDictionaryItem(s, "tenant_a_admin", "account_tag", "T1", "优质库存");
+    makeDictionaryItem(s, "tenant_a_admin", "account_tag", "T9", "停用的标签", false);
+    makeDictionaryItem(s, "tenant_b_admin", "recovery_channel", "CB", "乙方渠道");
+    makeDictionaryItem(s, "tenant_b_admin", "account_tag", "TB", "乙方标签");
     w.game = expectCall(s, postJson("/games", "platform_admin",
                                     {{"name", "王者荣耀"},
                                      {"accountTypes", {{{"code", "QQ"}, {"name", "安卓QQ"}}, {{"code", "OLD"}, {"name", "旧渠道"}, {"enabled", false}}}}}),
@@ -115,11 +126,11 @@ json entry(const World& w, const std::string& login = "new-001") {
             {"costPrice", "60.00"},
             {"sellingPrice", "128.50"},
             {"negotiable", false},
-            {"recoveryEmployeeId", ""},
-            {"recoveryChannelId", ""},
+            {"recoveryEmployeeId", w.clerk},
+            {"recoveryChannelId", "C1"},
             {"recoveryPaidAt", "2026-12-21T10:30:00+08:00"},
-            {"distributionTagId", ""},
-            {"tagIds", json::array({"tag-1"})},
+            {"distributionTagId", "D1"},
+            {"tagIds", json::array({"T1"})},
             {"boundPhone", "13800001111"},
             {"rebindAt", ""},
             {"sellerPhone", ""},
@@ -219,7 +230,10 @@ std::vector<Row> createRows() {
                      EXPECT_EQ(a.priceCents, 12850);
                      EXPECT_FALSE(a.negotiable);
                      EXPECT_EQ(a.recoveryPaidAt, shanghai("2026-12-21T10:30"));
-                     EXPECT_EQ(a.tagIds, std::vector<std::string>{"tag-1"});
+                     EXPECT_EQ(a.tagIds, std::vector<std::string>{"T1"});
+                     EXPECT_EQ(a.recoveryEmployeeId, w.clerk);
+                     EXPECT_EQ(a.recoveryChannelId, "C1");
+                     EXPECT_EQ(a.distributionTagId, "D1");
                      EXPECT_EQ(a.gameAttributes[w.attr["level"]], 30);
                      EXPECT_EQ(a.gameAttributes.size(), 3u);
                      EXPECT_EQ(reveal(s, a), kPassword);
@@ -227,8 +241,8 @@ std::vector<Row> createRows() {
                          EXPECT_EQ(s.snapshot(table).find(kPassword), std::string::npos) << "plain password in " << table;
                      auto sources = s.app().storage().read([&](soci::session& sql) { return fieldSourcesOf(sql, s.tenantA, a.id); });
                      for (const char* f : {"gameId", "accountType", "serverId", "loginAccount", "uid", "password", "realNameStatus",
-                                           "costPrice", "sellingPrice", "recoveryPaidAt", "tagIds", "boundPhone", "notes",
-                                           "productTitle"})
+                                           "costPrice", "sellingPrice", "recoveryEmployeeId", "recoveryChannelId",
+                                           "recoveryPaidAt", "distributionTagId", "tagIds", "boundPhone", "notes", "productTitle"})
                          EXPECT_EQ(sources[f].source, "manual") << f;
                      EXPECT_EQ(sources["gameAttributes." + w.attr["rank"]].source, "manual");
                      EXPECT_FALSE(sources.count("sellerPhone")) << "an empty field has no provenance";
@@ -253,6 +267,18 @@ std::vector<Row> createRows() {
                                                       {"loginAccount", "dark-01"}, {"password", "x1"}, {"realNameStatus", "不可二次"}});
                  },
                  201});
+    r.push_back({"an image attribute stored as required on intake, as the designer once allowed, asks for nothing yet",
+                 [](TestService& s, World& w) {
+                     s.app().storage().write([&](soci::session& sql) {
+                         storage::exec(sql, storage::Sql("UPDATE attribute_definitions SET required_on_intake = 1 WHERE id = ")
+                                                .bind(w.attr.at("shots")));
+                     });
+                     return create("tenant_a_admin", entry(w));
+                 },
+                 201, "", "", "",
+                 [](TestService& s, World& w, const Answer& ans) {
+                     EXPECT_FALSE(stored(s, s.tenantA, ans.body["id"]).gameAttributes.contains(w.attr.at("shots")));
+                 }});
     r.push_back({"a login bought before, sold and voided since: the next cycle",
                  [](TestService&, World& w) { return create("tenant_a_admin", entry(w, "returning-01")); }, 201, "", "", "",
                  [](TestService& s, World&, const Answer& ans) {
@@ -322,6 +348,30 @@ std::vector<Row> createRows() {
                         "realNameStatus", "实名状态的取值无效"));
     r.push_back(refused("a member the body does not have", [](const World& w) { return with(entry(w), {{"status", "已售出"}}); },
                         "status", "不支持的字段"));
+    // What the account names outside the catalogue must be the tenant's and in use.
+    r.push_back(refused("a recovery employee of another tenant",
+                        [](const World& w) { return with(entry(w), {{"recoveryEmployeeId", w.otherClerk}}); },
+                        "recoveryEmployeeId", "回收客服不存在或已停用"));
+    r.push_back(refused("a recovery employee nobody has",
+                        [](const World& w) { return with(entry(w), {{"recoveryEmployeeId", "no-such-login"}}); },
+                        "recoveryEmployeeId", "回收客服不存在或已停用"));
+    r.push_back(refused("a recovery employee who was disabled",
+                        [](const World& w) { return with(entry(w), {{"recoveryEmployeeId", w.leaver}}); },
+                        "recoveryEmployeeId", "回收客服不存在或已停用"));
+    r.push_back(refused("a recovery channel of another tenant",
+                        [](const World& w) { return with(entry(w), {{"recoveryChannelId", "CB"}}); }, "recoveryChannelId",
+                        "收号渠道不存在或已停用"));
+    r.push_back(refused("a distribution tag given as the recovery channel",
+                        [](const World& w) { return with(entry(w), {{"recoveryChannelId", "D1"}}); }, "recoveryChannelId",
+                        "收号渠道不存在或已停用"));
+    r.push_back(refused("a distribution tag nobody has",
+                        [](const World& w) { return with(entry(w), {{"distributionTagId", "no-such-tag"}}); },
+                        "distributionTagId", "分发标签不存在或已停用"));
+    r.push_back(refused("an account tag of another tenant among the tenant's own",
+                        [](const World& w) { return with(entry(w), {{"tagIds", {"T1", "TB"}}}); }, "tagIds",
+                        "账号标签不存在或已停用：TB"));
+    r.push_back(refused("a disabled account tag", [](const World& w) { return with(entry(w), {{"tagIds", {"T9"}}}); },
+                        "tagIds", "账号标签不存在或已停用：T9"));
     r.push_back(refusedAttribute("the intake attribute left empty", "zone", [](const World&) { return json(); }, "请填写区服名"));
     r.push_back(refusedAttribute("a level above its range", "level", [](const World&) { return json(151); },
                                  "等级：请输入符合范围要求的数字"));

@@ -121,6 +121,19 @@ describe('attribute fields', () => {
     expect(validateAttributes(fields, { attribute_level: 99 }, check, { attribute_level: 99 })).toEqual({})
   })
 
+  it('an image field saved as required on intake is not: its images come once the account exists', () => {
+    const shots = definition('shots', {
+      label: '截图',
+      controlType: 'image',
+      valueType: 'image',
+      requiredOnIntake: true,
+    })
+    const [field] = attributeFields({ groups: [], definitions: [shots], options: [] })
+    expect(field.requiredOnIntake).toBe(false)
+    expect(field.description).toBe('')
+    expect(validateAttributes([field], {}, { preview: 'intake' })).toEqual({})
+  })
+
   it('date-times are stored to the minute with the local offset', () => {
     const stored = toStoredDateTime('2026-12-21T10:30')
     expect(stored).toMatch(/^2026-12-21T10:30:00[+-]\d{2}:\d{2}$/)

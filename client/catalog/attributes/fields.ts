@@ -84,10 +84,12 @@ export function attributeFields(form: AttributeForm, values: AttributeValues = {
           label: o.enabled ? optionLabel(o) : `${optionLabel(o)}${DISABLED_MARK}`,
           disabled: !o.enabled,
         }))
+      // Images are uploaded once the account exists, so an image field is never required on intake.
+      const requiredOnIntake = d.requiredOnIntake && d.valueType !== 'image'
       const marks = [
         d.helpText ?? '',
         d.unit ?? '',
-        d.requiredOnIntake ? '入库必填' : '',
+        requiredOnIntake ? '入库必填' : '',
         d.requiredOnListing ? '上架必填' : '',
       ]
       out.push({
@@ -98,7 +100,7 @@ export function attributeFields(form: AttributeForm, values: AttributeValues = {
         value: d.valueType,
         section: section.title,
         choices,
-        requiredOnIntake: d.requiredOnIntake,
+        requiredOnIntake,
         requiredOnListing: d.requiredOnListing,
         description: marks.filter((m) => m.trim() !== '').join(' · '),
         rules: d.rules ?? {},

@@ -175,8 +175,27 @@ describe('the working copy', () => {
     expect(kindChoices(rank).find((k) => k.control === 'text')?.disabled).toBe(true)
     expect(kindChoices(rank).find((k) => k.control === 'radio')?.disabled).toBe(false)
     expect(kindChoices(rank).some((k) => k.control === 'checkbox')).toBe(false)
+    field(copy, 'c').record.requiredOnIntake = true
     changeKind(field(copy, 'c'), 'image')
-    expect(field(copy, 'c').record).toMatchObject({ isPublic: false, filterable: false, valueType: 'image' })
+    expect(field(copy, 'c').record).toMatchObject({
+      isPublic: false,
+      filterable: false,
+      requiredOnIntake: false,
+      valueType: 'image',
+    })
+  })
+
+  it('an image field saved as required on intake loads without the flag, unchanged until it is edited', () => {
+    const saved = form()
+    saved.definitions.push(
+      definition('shots', '截图', '', 9, { controlType: 'image', valueType: 'image', requiredOnIntake: true }),
+    )
+    const copy = buildWorkingCopy(saved)
+    const shots = field(copy, 'shots')
+    expect(shots.record.requiredOnIntake).toBe(false)
+    expect(hasChanges(copy)).toBe(false)
+    shots.record.label = '战绩截图'
+    expect(fieldChanged(shots)).toBe(true)
   })
 
   it('bulk adding skips blank lines and names already there', () => {

@@ -97,6 +97,8 @@ export function buildWorkingCopy(form: AttributeForm): WorkingCopy {
   })
   const fields = [...form.definitions].sort(bySortOrder).map((d) => {
     const record = copy({ ...d, groupId: d.groupId ?? '', rules: d.rules ?? {} })
+    // An image field saved as required on intake before the service refused it: its next save clears that.
+    if (record.valueType === 'image') record.requiredOnIntake = false
     const options = form.options
       .filter((o) => o.attributeId === d.id)
       .sort(bySortOrder)
@@ -299,7 +301,10 @@ export function copyField(copy: WorkingCopy, source: FieldRow, newId: NewId = de
   return row
 }
 
-/** Changing the kind: a new value kind clears the rules; image and date-time are never filters, images never public. */
+/**
+ * Changing the kind: a new value kind clears the rules; image and date-time are never filters; images are never
+ * public nor required on intake (they are uploaded once the account exists).
+ */
 export function changeKind(field: FieldRow, control: ControlType) {
   const d = field.record
   const value = valueTypeOf(control)
@@ -307,7 +312,10 @@ export function changeKind(field: FieldRow, control: ControlType) {
   d.controlType = control
   d.valueType = value
   if (value === 'image' || value === 'datetime') d.filterable = false
-  if (value === 'image') d.isPublic = false
+  if (value === 'image') {
+    d.isPublic = false
+    d.requiredOnIntake = false
+  }
 }
 
 /** The kinds a field may take: without options anything offered (plus its own legacy kind); with options only option kinds. */

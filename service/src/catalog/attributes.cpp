@@ -58,6 +58,9 @@ std::optional<Problem> definitionProblem(const AttributeDefinition& d, const Def
     if (!isAttributeCode(d.code)) return Problem{"code", label + "：字段标识须为 1–64 位字母、数字、下划线或连字符"};
     if (!context.groupExists) return Problem{"groupId", label + "：归属分组不存在"};
     if (d.isPublic && d.valueType == "image") return Problem{"isPublic", label + "：图片字段不能对外展示"};
+    // Images are added to an account once it exists, so none can be there when it is entered.
+    if (d.requiredOnIntake && d.valueType == "image")
+        return Problem{"requiredOnIntake", label + "：图片在账号保存后上传，不能设为入库必填"};
     if (d.filterable && (d.valueType == "image" || d.valueType == "datetime"))
         return Problem{"filterable", label + "：图片和日期时间字段不能作为库存列表筛选"};
     if (stored) {

@@ -1,12 +1,11 @@
 #include "inventory/account_batch.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "core/change.h"
+#include "inventory/account_input.h"
 #include "inventory/accounts_repository.h"
-#include "organization/dictionary.h"
 #include "tools/amounts.h"
 
 namespace wb::inventory {
@@ -71,21 +70,15 @@ std::vector<std::string> tagScopeAccounts(Change& c, const std::vector<std::stri
     return storage::all(c.sql, q, [](const storage::Row& r) { return r.text("id"); });
 }
 
-// The dictionary items the edit names must be the tenant's: account tags and the distribution tag to set among
-// its enabled items, the tag scope's tags among all it has had (accounts may still carry a deleted one).
+// The dictionary items the edit names must be the tenant's: account tags and the distribution tag to set as an
+// account would be given them, the tag scope's tags among all it has had (accounts may still carry a deleted one).
 void checkDictionaryItems(soci::session& sql, const std::string& tenantId, const BatchEdit& e) {
-    std::map<std::string, organization::DictionaryItem> items;
-    for (auto& item : organization::dictionaryItemsOf(sql, tenantId)) items[item.type + "/" + item.id] = item;
-    auto usable = [&](const char* type, const std::string& id) {
-        auto it = items.find(std::string(type) + "/" + id);
-        return it != items.end() && it->second.enabled && !it->second.deleted;
-    };
-    for (const auto& id : e.tagIds)
-        if (!usable("account_tag", id)) throw ApiError(codes::invalid, "账号标签不存在或已停用：" + id, "tagIds");
-    if (e.distributionTagId && !e.distributionTagId->empty() && !usable("distribution_tag", *e.distributionTagId))
-        throw ApiError(codes::invalid, "分发标签不存在或已停用", "distributionTagId");
+    AccountReferences refs(sql, tenantId);
+    refs.tags(e.tagIds);
+    if (e.distributionTagId) refs.distributionTag(*e.distributionTagId);
     for (const auto& id : e.distributionTagIds)
-        if (!items.count("distribution_tag/" + id)) throw ApiError(codes::invalid, "分发标签不存在：" + id, "distributionTagIds");
+        if (!refs.dictionary().find("distribution_tag", id))
+            throw ApiError(codes::invalid, "分发标签不存在：" + id, "distributionTagIds");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "catalog/attributes_repository.h"
 #include "catalog/games.h"
 #include "catalog/games_repository.h"
+#include "organization/dictionary.h"
 #include "tools/amounts.h"
 #include "tools/crypto.h"
 
@@ -107,6 +108,12 @@ json storedAttributeValue(const std::string& text) {
     return parsed;
 }
 
+// An image attribute as people read it: how many images, never their ids.
+std::string imageCount(const json& v) {
+    auto count = v.is_array() ? v.size() : 0;
+    return count ? std::to_string(count) + " 张" : "";
+}
+
 // Login display names, looked up once per id.
 class Names {
 public:
@@ -157,7 +164,35 @@ struct Context {
     CatalogNames names;
     Attributes attrs;
     Names people;
+    organization::DictionaryIndex dictionary;
 };
+
+// The dictionary type of a record field that keeps item ids.
+const char* dictionaryTypeOf(const std::string& field) {
+    if (field == "recoveryChannelId") return "recovery_channel";
+    if (field == "distributionTagId") return "distribution_tag";
+    if (field == "tagIds") return "account_tag";
+    return nullptr;
+}
+
+// Item labels of a field's ids, joined as lists are shown; an id the tenant never had stays as it is.
+std::string dictionaryLabels(const char* type, const std::vector<std::string>& ids, const Context& x) {
+    auto labels = json::array();
+    for (const auto& id : ids) labels.push_back(x.dictionary.label(type, id));
+    return displayText(labels);
+}
+
+std::vector<std::string> splitIds(const std::string& joined) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    while (from <= joined.size()) {
+        auto comma = joined.find(',', from);
+        if (comma == std::string::npos) comma = joined.size();
+        if (comma > from) out.push_back(joined.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return out;
+}
 
 // A change-log value as people read it: names for catalogue and login ids, labels for options.
 std::string shownChangeValue(const std::string& field, const std::string& value, Context& x) {
@@ -175,9 +210,13 @@ std::string shownChangeValue(const std::string& field, const std::string& value,
         return n.empty() ? value : n;
     }
     if (field == "recoveryEmployeeId") return x.people.of(value);
+    // The change log keeps tag lists joined with ",".
+    if (const char* type = dictionaryTypeOf(field)) return dictionaryLabels(type, splitIds(value), x);
     if (field.rfind(kAttributePrefix, 0) == 0) {
         const auto* d = x.attrs.definition(field.substr(kAttributePrefix.size()));
-        return displayText(attributeDisplay(d, storedAttributeValue(value), x.attrs));
+        auto stored = storedAttributeValue(value);
+        if (d && d->valueType == "image") return imageCount(stored);
+        return displayText(attributeDisplay(d, stored, x.attrs));
     }
     return value;
 }
@@ -198,11 +237,11 @@ std::optional<std::string> recordValue(const std::string& key, Context& x) {
     if (key == "sellingPrice") return cents(a.priceCents);
     if (key == "negotiable") return std::string(a.negotiable ? "是" : "否");
     if (key == "recoveryEmployeeId") return x.people.of(a.recoveryEmployeeId);
-    if (key == "recoveryChannelId") return a.recoveryChannelId;
+    if (key == "recoveryChannelId") return x.dictionary.label("recovery_channel", a.recoveryChannelId);
     if (key == "recoveryPaidAt") return a.recoveryPaidAt ? tools::isoTime(*a.recoveryPaidAt) : "";
     if (key == "rebindAt") return a.rebindAt.value_or("");
-    if (key == "distributionTagId") return a.distributionTagId;
-    if (key == "tagIds") return displayText(json(a.tagIds));
+    if (key == "distributionTagId") return x.dictionary.label("distribution_tag", a.distributionTagId);
+    if (key == "tagIds") return dictionaryLabels("account_tag", a.tagIds, x);
     if (key == "productTitle") return a.productTitle;
     if (key == "productDescription") return a.productDescription;
     if (key == "notes") return a.notes;
@@ -241,9 +280,7 @@ json fieldsOf(soci::session& sql, Context& x) {
         auto value = x.a.gameAttributes.value(d->id, json());
         if (!x.attrs.live(*d) && emptyValue(value)) continue;
         if (d->valueType == "image") {
-            auto count = value.is_array() ? value.size() : 0;
-            rows.push_back(fieldRow(std::string(kAttributePrefix) + d->id, d->label,
-                                    count ? std::to_string(count) + " 张" : "", sources));
+            rows.push_back(fieldRow(std::string(kAttributePrefix) + d->id, d->label, imageCount(value), sources));
             continue;
         }
         rows.push_back(fieldRow(std::string(kAttributePrefix) + d->id, d->label,
@@ -291,7 +328,8 @@ json detailJson(soci::session& sql, const GameAccount& a, const Viewer& viewer) 
 }
 
 json dataSourcesJson(soci::session& sql, const GameAccount& a, const Viewer& viewer) {
-    Context x{a, viewer, catalogNamesFor(sql, {a}), Attributes(catalog::formOf(sql, a.gameId)), Names(sql)};
+    Context x{a, viewer, catalogNamesFor(sql, {a}), Attributes(catalog::formOf(sql, a.gameId)), Names(sql),
+              organization::DictionaryIndex(sql, a.tenantId)};
     json entry = {{"source", a.dataSource},   {"channelName", ""},  {"productCode", ""},
                   {"productId", ""},          {"syncedAt", nullptr}, {"createdBy", x.people.of(a.createdBy)},
                   {"createdAt", tools::isoTime(a.createdAt)}};

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -331,16 +332,13 @@ Reply exportAccounts(RequestContext& ctx) {
             }
         auto names = catalogNamesFor(sql, accounts);
         // Dictionary labels (deleted items keep theirs) and employee names; an id nobody knows stays as it is.
-        std::map<std::string, std::string> labels, people;
-        if (has("tagIds") || has("recoveryChannelId"))
-            for (const auto& item : organization::dictionaryItemsOf(sql, who.tenantId)) labels[item.type + "/" + item.id] = item.label;
+        std::optional<organization::DictionaryIndex> labels;
+        std::map<std::string, std::string> people;
+        if (has("tagIds") || has("recoveryChannelId")) labels.emplace(sql, who.tenantId);
         if (has("recoveryEmployeeId"))
             for (const auto& e : organization::employeesOf(sql, who.tenantId))
                 people[e.login.id] = e.login.displayName.empty() ? e.login.username : e.login.displayName;
-        auto label = [&](const std::string& type, const std::string& id) {
-            auto it = labels.find(type + "/" + id);
-            return it == labels.end() ? id : it->second;
-        };
+        auto label = [&](const std::string& type, const std::string& id) { return labels ? labels->label(type, id) : id; };
 
         std::map<std::string, std::vector<const GameAccount*>> byGame;
         for (const auto& a : accounts) byGame[a.gameId].push_back(&a);

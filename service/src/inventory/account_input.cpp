@@ -9,6 +9,7 @@
 #include "catalog/games_repository.h"
 #include "catalog/servers_repository.h"
 #include "core/errors.h"
+#include "organization/employees.h"
 #include "storage/sql.h"
 #include "tools/amounts.h"
 #include "tools/business_time.h"
@@ -405,12 +406,47 @@ SettledAccount settleAccount(const AccountBody& body, const AccountCatalogue& ca
         if (!index.active(d)) fail(path, d.label + "已停用，不能填写");
         attributes[d.id] = attributeValue(d, index, value, before, attributeImages, path);
     }
+    // An image attribute is never required here, even when its definition was saved so before the designer
+    // refused it: its images can only be uploaded once the account exists.
     if (create)
         for (const auto& d : catalogue.form.definitions)
-            if (d.requiredOnIntake && index.active(d) && emptyAttribute(attributes.value(d.id, json())))
+            if (d.requiredOnIntake && d.valueType != "image" && index.active(d) &&
+                emptyAttribute(attributes.value(d.id, json())))
                 fail("gameAttributes." + d.id, "请填写" + d.label);
     a.gameAttributes = attributes;
     return out;
+}
+
+AccountReferences::AccountReferences(soci::session& sql, std::string tenantId)
+    : sql_(sql), tenantId_(std::move(tenantId)), items_(sql, tenantId_) {}
+
+void AccountReferences::recoveryEmployee(const std::string& id, const std::string& kept) const {
+    if (id.empty() || id == kept) return;
+    auto e = organization::findEmployee(sql_, tenantId_, id);
+    if (!e || !e->login.enabled) fail("recoveryEmployeeId", "回收客服不存在或已停用");
+}
+
+void AccountReferences::recoveryChannel(const std::string& id, const std::string& kept) const {
+    if (id.empty() || id == kept) return;
+    if (!items_.usable("recovery_channel", id)) fail("recoveryChannelId", "收号渠道不存在或已停用");
+}
+
+void AccountReferences::distributionTag(const std::string& id, const std::string& kept) const {
+    if (id.empty() || id == kept) return;
+    if (!items_.usable("distribution_tag", id)) fail("distributionTagId", "分发标签不存在或已停用");
+}
+
+void AccountReferences::tags(const std::vector<std::string>& ids, const std::vector<std::string>& kept) const {
+    for (const auto& id : ids)
+        if (std::find(kept.begin(), kept.end(), id) == kept.end() && !items_.usable("account_tag", id))
+            fail("tagIds", "账号标签不存在或已停用：" + id);
+}
+
+void AccountReferences::check(const GameAccount& a, const GameAccount* stored) const {
+    recoveryEmployee(a.recoveryEmployeeId, stored ? stored->recoveryEmployeeId : "");
+    recoveryChannel(a.recoveryChannelId, stored ? stored->recoveryChannelId : "");
+    distributionTag(a.distributionTagId, stored ? stored->distributionTagId : "");
+    tags(a.tagIds, stored ? stored->tagIds : std::vector<std::string>{});
 }
 
 std::optional<ActiveAccount> activeAccountWith(soci::session& sql, const std::string& tenantId,
@@ -463,6 +499,7 @@ SettledAccount checkAccountBody(soci::session& sql, const std::string& tenantId,
     auto settled = settleAccount(body, catalogue, how, images);
 
     const auto& a = settled.account;
+    AccountReferences(sql, tenantId).check(a, stored);
     bool newIntake = how.mode == AccountWriteMode::Create || a.gameId != stored->gameId ||
                      a.loginAccount != stored->loginAccount;
     bool inStock = a.status != flow::sold && a.accountStatus != standing::voided;

@@ -5,7 +5,8 @@
 //   1. readAccountBody: every member with its own rule (type, format, length), nothing looked up;
 //   2. settleAccount: the body against the catalogue (game, account type, server, attribute form), the game's
 //      field settings, the account's own attribute images and, when editing, the stored account;
-//   3. the duplicate rule: no second account in stock with the same game and login account.
+//   3. AccountReferences: the recovery employee and the dictionary items the account is given are the tenant's;
+//   4. the duplicate rule: no second account in stock with the same game and login account.
 //
 // The first problem found is thrown as 400 VALIDATION_FAILED naming the field ("loginAccount",
 // "gameAttributes.{definitionId}"); a duplicate is 409 ACCOUNT_DUPLICATE naming loginAccount.
@@ -26,6 +27,7 @@
 #include "catalog/servers.h"
 #include "core/input.h"
 #include "inventory/game_account.h"
+#include "organization/dictionary.h"
 
 namespace soci {
 class session;
@@ -89,6 +91,30 @@ struct SettledAccount {
 SettledAccount settleAccount(const AccountBody& body, const AccountCatalogue& catalogue, const AccountCheck& how,
                              const std::set<std::string>& attributeImages = {});
 
+// Step 3: the records of the tenant an account names by id outside the catalogue: the recovery employee (an
+// employee login of the tenant) and the dictionary items (recovery_channel, distribution_tag, account_tag). An
+// account is given only one in use now: an enabled employee, an enabled item that is not deleted. An id the
+// account carries already (`kept`) may stay whatever became of it since, as its own disabled account type may.
+// Each refusal is 400 VALIDATION_FAILED naming the member. The batch edit checks its tags through the same calls.
+class AccountReferences {
+public:
+    AccountReferences(soci::session& sql, std::string tenantId);
+
+    void recoveryEmployee(const std::string& id, const std::string& kept = {}) const;
+    void recoveryChannel(const std::string& id, const std::string& kept = {}) const;
+    void distributionTag(const std::string& id, const std::string& kept = {}) const;
+    void tags(const std::vector<std::string>& ids, const std::vector<std::string>& kept = {}) const;
+    // All four of the account, against what `stored` carries (nothing: a new account).
+    void check(const GameAccount& a, const GameAccount* stored) const;
+
+    const organization::DictionaryIndex& dictionary() const { return items_; }
+
+private:
+    soci::session& sql_;
+    std::string tenantId_;
+    organization::DictionaryIndex items_;
+};
+
 // The account in stock with the game and login account, other than exceptId: not voided and not sold.
 struct ActiveAccount {
     std::string id;
@@ -105,9 +131,9 @@ std::optional<ActiveAccount> activeAccountWith(soci::session& sql, const std::st
 // pass the duplicate rule. Only inside a write transaction.
 void lockIntake(soci::session& sql, const std::string& tenantId);
 
-// Steps 1 to 3 inside the transaction of the write: loads the game, its servers and form and the account's
-// attribute images, settles the body, and, on create or when an edit changes the game or the login account,
-// takes the intake lock and refuses a duplicate.
+// Steps 1 to 4 inside the transaction of the write: loads the game, its servers and form and the account's
+// attribute images, settles the body, checks its references, and, on create or when an edit changes the game or
+// the login account, takes the intake lock and refuses a duplicate.
 SettledAccount checkAccountBody(soci::session& sql, const std::string& tenantId, const input::Object& in,
                                 const AccountCheck& how, const std::vector<std::string>& alsoAllowed = {});
 

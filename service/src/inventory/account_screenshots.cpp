@@ -16,4 +16,19 @@ std::optional<std::string> orderProblem(const std::vector<std::string>& stored, 
     return std::nullopt;
 }
 
+nlohmann::json withoutAttributeImage(const nlohmann::json& gameAttributes, const std::set<std::string>& imageAttributes,
+                                     const std::string& screenshotId) {
+    auto out = gameAttributes;
+    for (const auto& id : imageAttributes) {
+        auto it = out.find(id);
+        if (it == out.end() || !it->is_array()) continue;
+        auto kept = nlohmann::json::array();
+        for (const auto& item : *it)
+            if (item != screenshotId) kept.push_back(item);
+        if (kept.empty()) out.erase(id);
+        else *it = kept;
+    }
+    return out;
+}
+
 }  // namespace wb::inventory

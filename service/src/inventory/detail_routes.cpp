@@ -1,6 +1,9 @@
 // The routes of the account detail: the detail, the password reveal, screenshots (their upload is entry's,
 // entry_routes.cpp), where values came from, the public product copy and the account actions. The edit PATCH is
 // bound with the list's routes (accounts_routes.cpp) and handled in account_patch.cpp.
+#include <set>
+
+#include "catalog/attributes_repository.h"
 #include "core/change.h"
 #include "core/input.h"
 #include "core/router.h"
@@ -105,6 +108,15 @@ Reply deleteScreenshotOf(RequestContext& ctx) {
         refuseUnlessScreenshotsEditable(who, a);
         if (writtenByProcess(s->purpose)) throw ApiError(codes::conflict, "业务流程生成的截图不可删除");
         deleteScreenshot(c, a.id, s->id);
+        if (s->purpose == "attribute") {
+            // The image goes from the attribute that shows it in the same change, which moves the version.
+            std::set<std::string> images;
+            for (const auto& d : catalog::formOf(c.sql, a.gameId).definitions)
+                if (d.valueType == "image") images.insert(d.id);
+            auto after = a;
+            after.gameAttributes = withoutAttributeImage(a.gameAttributes, images, s->id);
+            updateAccount(c, a, after, {.note = {"manual", "删除属性图片"}});
+        }
         return Reply::noContent();
     });
 }

@@ -1,6 +1,7 @@
 // The screenshot writes of the detail: delete and reorder, beside insertScreenshot and the readers of
 // accounts_repository.h. Screenshots are not fields of the record, so none of these moves the account's version
-// (an edit session open while the dealer adds images saves without a conflict).
+// (an edit session open while the dealer adds images saves without a conflict). Deleting an `attribute` image is
+// the exception: the route also takes its id out of the attribute value, an edit of the record.
 #pragma once
 
 #include <cstdint>

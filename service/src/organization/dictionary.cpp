@@ -43,4 +43,26 @@ std::vector<DictionaryItem> dictionaryItemsOf(soci::session& sql, const std::str
                         });
 }
 
+DictionaryIndex::DictionaryIndex(soci::session& sql, const std::string& tenantId) {
+    for (auto& item : dictionaryItemsOf(sql, tenantId)) {
+        auto key = std::make_pair(item.type, item.id);
+        items_.emplace(std::move(key), std::move(item));
+    }
+}
+
+const DictionaryItem* DictionaryIndex::find(const std::string& type, const std::string& id) const {
+    auto it = items_.find({type, id});
+    return it == items_.end() ? nullptr : &it->second;
+}
+
+bool DictionaryIndex::usable(const std::string& type, const std::string& id) const {
+    const auto* item = find(type, id);
+    return item && item->enabled && !item->deleted;
+}
+
+std::string DictionaryIndex::label(const std::string& type, const std::string& id) const {
+    const auto* item = find(type, id);
+    return item ? item->label : id;
+}
+
 }  // namespace wb::organization
