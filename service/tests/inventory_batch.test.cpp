@@ -203,7 +203,32 @@ std::vector<Row> rows() {
          [](TestService& s, World& w, const Answer&) {
              EXPECT_EQ(stored(s, s.tenantA, w.a["good1"].id).tagIds, (std::vector<std::string>{"T1", "T2"}));
              EXPECT_EQ(s.count("game_account_changes", "field = 'tagIds' AND after_value = 'T1,T2'"), 1);
+             auto again = stored(s, s.tenantA, w.a["good1"].id);
+             expectCall(s,
+                        patchJson("/game-accounts/batch", "tenant_a_admin",
+                                  {{"items", {item(again)}}, {"tagMode", "add"}, {"tagIds", {"T2", "T1"}}}),
+                        200);
+             EXPECT_EQ(stored(s, s.tenantA, w.a["good1"].id).tagIds, (std::vector<std::string>{"T1", "T2"}));
+             EXPECT_EQ(s.count("game_account_changes", "field = 'tagIds'"), 1);
          }},
+        {"tags: a disabled tag can still be taken off the accounts that carry it",
+         [](TestService& s, World& w) {
+             s.app().storage().write([&](soci::session& sql) {
+                 storage::insert(sql, "game_account_tags", {{"tenant_id", s.tenantA}, {"account_id", w.a["good1"].id}, {"tag_id", "T9"}});
+             });
+             return patchJson("/game-accounts/batch", "tenant_a_admin",
+                              {{"items", {item(w.a["good1"])}}, {"tagMode", "remove"}, {"tagIds", {"T9"}}});
+         },
+         200, "", "",
+         [](TestService& s, World& w, const Answer&) {
+             EXPECT_EQ(stored(s, s.tenantA, w.a["good1"].id).tagIds, (std::vector<std::string>{"T1"}));
+         }},
+        {"refused: removing a tag the tenant never had",
+         [](TestService&, World& w) {
+             return patchJson("/game-accounts/batch", "tenant_a_admin",
+                              {{"items", {item(w.a["good1"])}}, {"tagMode", "remove"}, {"tagIds", {"TX"}}});
+         },
+         400, "VALIDATION_FAILED", "tagIds"},
         {"tags: remove",
          [](TestService&, World& w) {
              return patchJson("/game-accounts/batch", "tenant_a_admin",

@@ -71,10 +71,17 @@ std::vector<std::string> tagScopeAccounts(Change& c, const std::vector<std::stri
 }
 
 // The dictionary items the edit names must be the tenant's: account tags and the distribution tag to set as an
-// account would be given them, the tag scope's tags among all it has had (accounts may still carry a deleted one).
+// account would be given them; tags to remove and the tag scope's tags among all it has had (accounts may still
+// carry a disabled or deleted one, and taking it off them is how a dealer retires it).
 void checkDictionaryItems(soci::session& sql, const std::string& tenantId, const BatchEdit& e) {
     AccountReferences refs(sql, tenantId);
-    refs.tags(e.tagIds);
+    if (e.tagMode == BatchEdit::TagMode::Remove) {
+        for (const auto& id : e.tagIds)
+            if (!refs.dictionary().find("account_tag", id))
+                throw ApiError(codes::invalid, "账号标签不存在：" + id, "tagIds");
+    } else {
+        refs.tags(e.tagIds);
+    }
     if (e.distributionTagId) refs.distributionTag(*e.distributionTagId);
     for (const auto& id : e.distributionTagIds)
         if (!refs.dictionary().find("distribution_tag", id))
