@@ -31,6 +31,12 @@ describe('what the catalogue offers other pages', () => {
 
   it('vendor choices are distinct, trimmed and in Chinese order', () => {
     expect(vendorChoices([...games, game('g4', '空', true, '  ')]).map((o) => o.value)).toEqual(['米哈游', '网易'])
+    // The account filters read the games reference list, whose entries carry the vendor unchecked.
+    const entries = [' 腾讯 ', 7, undefined, '米哈游', '腾讯'].map((vendor, i) => ({ id: `g${i}`, vendor }))
+    expect(vendorChoices(entries)).toEqual([
+      { value: '米哈游', label: '米哈游' },
+      { value: '腾讯', label: '腾讯' },
+    ])
   })
 
   it('cards count enabled types and every server entry of the game', () => {

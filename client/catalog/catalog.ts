@@ -42,8 +42,14 @@ export function gameCounts(game: Game, servers: readonly GameServer[]) {
   }
 }
 
-/** Vendor choices: the distinct trimmed non-empty vendors in Chinese collation, each both label and value. */
-export function vendorChoices(games: readonly Game[]): { value: string; label: string }[] {
-  const vendors = [...new Set(games.map((g) => (g.vendor ?? '').trim()).filter((v) => v !== ''))]
+type VendorSource = { id: string; vendor?: unknown }
+
+/**
+ * Vendor choices: the distinct trimmed non-empty vendors in Chinese collation, each both label and value. Takes
+ * the catalogue's games or the entries of the games reference list alike.
+ */
+export function vendorChoices(games: readonly VendorSource[]): { value: string; label: string }[] {
+  const vendorOf = (game: VendorSource) => (typeof game.vendor === 'string' ? game.vendor.trim() : '')
+  const vendors = [...new Set(games.map(vendorOf).filter((v) => v !== ''))]
   return vendors.sort(new Intl.Collator('zh-Hans-CN').compare).map((v) => ({ value: v, label: v }))
 }

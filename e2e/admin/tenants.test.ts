@@ -1,6 +1,7 @@
 // The tenant page against the real service: the operator creates a tenant and narrows its scope; the tenant's
-// administrator makes a role from part of it and a second login holding that role sees only what it allows; a
-// tenant is deleted and purged with its name and the operator's password; a located tenant shows alone.
+// administrator makes a role from part of it and gives it on the staff page to a second login, which sees only
+// what the role allows; a tenant is deleted and purged with its name and the operator's password; a located tenant
+// shows alone; the operator's defaults reach the tenants created after them and no other.
 import { expect, test, type Page } from '@playwright/test'
 import { startService, type Service } from '../support/service'
 import { openLogin, submitSignIn } from '../sign-in/support'
@@ -124,8 +125,25 @@ test('a new tenant, its scope, a role from part of it, and a login that sees onl
   const role = roles.roles.find((r: { name: string }) => r.name === '库管')
   expect(new Set(roles.policies[role.id])).toEqual(new Set(['account.create', 'account.view', 'dashboard.view']))
 
-  // A second login with that role.
-  await service.admin('create-employee', '100001', 'clerk_wang', 'Clerk-pass-1', '--name', '小王', '--role', role.id)
+  // A second login with that role, given on the staff page (an employee belongs to a department).
+  await admin.goto(`${service.url}/organization`)
+  await admin.getByRole('button', { name: '新增部门' }).click()
+  const department = admin.getByRole('dialog', { name: '新增部门' })
+  await department.getByLabel('名称').fill('仓库')
+  await department.getByRole('button', { name: '保存' }).click()
+  await expect(department).toBeHidden()
+  await admin.getByRole('list', { name: '部门树' }).getByRole('button', { name: /^仓库/ }).click()
+  await admin.getByRole('button', { name: '新增员工' }).click()
+  const employee = admin.getByRole('dialog', { name: '新增员工' })
+  await expect(employee.getByRole('combobox', { name: '所属部门' })).toContainText('仓库')
+  await employee.getByLabel('员工姓名').fill('小王')
+  await employee.getByLabel('登录账号').fill('clerk_wang')
+  await employee.getByLabel('登录密码').fill('Clerk-pass-1')
+  await employee.getByRole('checkbox', { name: '库管', exact: true }).check()
+  await employee.getByLabel('登录密码').press('Enter')
+  await expect(employee).toBeHidden()
+  await expect(admin.getByRole('table', { name: '人员列表' }).getByRole('row', { name: /小王/ })).toContainText('库管')
+
   const clerk = await freshPage(browser)
   await signIn(clerk, service, 'clerk_wang', 'Clerk-pass-1')
   const identity = (await currentIdentity(clerk)).body
@@ -133,9 +151,14 @@ test('a new tenant, its scope, a role from part of it, and a login that sees onl
   expect(new Set(identity.permissions as string[])).toEqual(
     new Set(['account.create', 'account.view', 'attributes.view', 'dashboard.view', 'game-servers.view', 'games.view']),
   )
-  // Its menus hold only what its keys allow: not the organization pages its administrator has (while no page of
-  // its own keys is built, it lands on the no-access page and has no menu at all).
-  await expect(sidebar(clerk).getByText('组织管理')).toHaveCount(0)
+  // Its menus hold what its keys allow, the account page, and not the organization pages its administrator has.
+  const clerkMenu = sidebar(clerk)
+  await expect(clerkMenu.getByRole('link', { name: '账号管理' })).toBeVisible()
+  await expect(clerkMenu.getByText('组织管理')).toHaveCount(0)
+  await expect(clerkMenu.getByText('店铺管理')).toHaveCount(0)
+  await clerkMenu.getByRole('link', { name: '账号管理' }).click()
+  await expect(clerk).toHaveURL(/\/accounts/)
+  await expect(clerk.getByRole('tablist', { name: '账号页签' })).toBeVisible()
   await clerk.goto(`${service.url}/settings/roles`)
   await clerk.waitForURL(/\/no-access/)
 
@@ -232,4 +255,81 @@ test('a located tenant shows alone until the filters change', async () => {
   expect(new URL(page.url()).searchParams.get('tenantId')).toBeNull()
   await expect(tenantTable(page).getByRole('row', { name: /南星网络/ })).toBeVisible()
   await expect(tenantTable(page).getByRole('row', { name: /北辰科技/ })).toHaveCount(0)
+})
+
+test('the defaults for new tenants reach the tenants created after them, and no other', async ({ browser }) => {
+  await service.admin('create-tenant', '旧日网络', 'jiuri_admin', 'Jiuri-pass-1')
+  const page = operator
+  const scopeOf = async (name: string) =>
+    ((await serviceAnswer(page, '/saas/tenants')).body.items as { name: string; permissions?: string[] }[]).find(
+      (t) => t.name === name,
+    )!.permissions
+  const earlierScope = await scopeOf('旧日网络')
+  await page.goto(`${service.url}/tenants`)
+
+  // A default role, by keyboard from the toolbar on.
+  await page.getByRole('button', { name: '租户默认角色' }).focus()
+  await page.keyboard.press('Enter')
+  const drawer = page.getByRole('dialog', { name: '租户默认角色' })
+  const defaults = drawer.getByRole('table', { name: '租户默认角色' })
+  await expect(defaults.getByRole('row', { name: /管理员/ })).toContainText('固定身份')
+  expect(await accessibilityProblems(page)).toEqual([])
+  await drawer.getByRole('button', { name: '新增默认角色' }).focus()
+  await page.keyboard.press('Enter')
+  const roleDialog = page.getByRole('dialog', { name: '新增默认角色' })
+  await roleDialog.getByLabel('角色名称').fill('客服')
+  await roleDialog.getByLabel('角色说明').fill('接待买家')
+  const roleMatrix = roleDialog.getByRole('table', { name: '默认角色权限矩阵' })
+  await roleMatrix.getByRole('checkbox', { name: '账号管理：查看账号', exact: true }).press('Space')
+  await expect(roleMatrix.getByRole('checkbox', { name: '账号管理：查看账号', exact: true })).toBeChecked()
+  expect(await accessibilityProblems(page)).toEqual([])
+  await roleDialog.getByLabel('角色名称').press('Enter')
+  await expect(roleDialog).toBeHidden()
+  const added = defaults.getByRole('row', { name: /客服/ })
+  await expect(added).toContainText('接待买家')
+  await expect(added).toContainText('启用')
+  await screenshot(page, 'tenant-role-defaults')
+  await page.keyboard.press('Escape')
+  await expect(drawer).toBeHidden()
+
+  // The administrator's default scope loses statistics.
+  await page.getByRole('button', { name: '租户管理员默认权限' }).click()
+  const sheet = page.getByRole('dialog', { name: '租户管理员默认权限' })
+  const scopeMatrix = sheet.getByRole('table', { name: '租户管理员默认权限矩阵' })
+  await expect(scopeMatrix.getByRole('checkbox', { name: '用户管理：管理用户', exact: true })).toHaveCount(0)
+  await scopeMatrix.getByRole('checkbox', { name: '统计报表全部权限', exact: true }).press('Space')
+  await expect(scopeMatrix.getByRole('checkbox', { name: '统计报表：查看统计报表', exact: true })).not.toBeChecked()
+  await screenshot(page, 'tenant-admin-defaults')
+  expect(await accessibilityProblems(page)).toEqual([])
+  await sheet.getByRole('button', { name: '保存默认权限' }).click()
+  await expect(sheet).toBeHidden()
+
+  // A tenant created now starts with both.
+  await page.getByRole('button', { name: '新增租户' }).click()
+  const dialog = page.getByRole('dialog', { name: '新增租户' })
+  await dialog.getByLabel('租户名称').fill('新星网络')
+  await dialog.getByLabel('登录账号').fill('xinxing_admin')
+  await dialog.getByLabel('登录密码').fill('Xinxing-pass-1')
+  await dialog.getByRole('button', { name: '保存' }).click()
+  await expect(dialog).toBeHidden()
+  const freshScope = await scopeOf('新星网络')
+  expect(freshScope).toContain('account.view')
+  expect(freshScope).not.toContain('statistics.view')
+  const newcomer = await freshPage(browser)
+  await signIn(newcomer, service, 'xinxing_admin', 'Xinxing-pass-1')
+  const theirs = (await serviceAnswer(newcomer, '/role-permissions')).body
+  const copied = theirs.roles.find((r: { name: string }) => r.name === '客服')
+  expect(copied).toMatchObject({ description: '接待买家', enabled: true })
+  expect(theirs.policies[copied.id]).toEqual(['account.view'])
+  expect((await currentIdentity(newcomer)).body.tenantPermissions).not.toContain('statistics.view')
+
+  // The tenant made before keeps what it had.
+  expect(await scopeOf('旧日网络')).toEqual(earlierScope)
+  const earlier = await freshPage(browser)
+  await signIn(earlier, service, 'jiuri_admin', 'Jiuri-pass-1')
+  const before = (await serviceAnswer(earlier, '/role-permissions')).body
+  expect(before.roles.map((r: { name: string }) => r.name)).not.toContain('客服')
+
+  await newcomer.context().close()
+  await earlier.context().close()
 })

@@ -1,6 +1,5 @@
 // Scenario tables of the games and their account types, images and the catalogue lock.
 #include "catalog_table.h"
-#include "platform/settings_repository.h"
 
 namespace wb::test::catalog {
 namespace {
@@ -66,17 +65,17 @@ std::function<void(TestService&)> gameWithTypes(json types) {
     };
 }
 
-void lockCatalogue(TestService& s) {
-    s.app().storage().write([](soci::session& sql) { settings::setCatalogLocked(sql, true); });
-}
-
-// A write the lock must refuse even to the super administrator.
+// A write the lock must refuse even to the super administrator. The setup makes one record of each kind, so
+// every row's call would succeed unlocked.
 Row lockedWrite(std::string name, std::function<Call(TestService&)> call) {
     return {std::move(name),
             [](TestService& s) {
                 makeGame(s, "原神");
+                const auto attributes = "/games/" + id("原神");
+                made()["group"] = postAs(s, attributes + "/attribute-groups", group("基础"))["id"];
                 made()["definition"] =
-                    postAs(s, "/games/" + id("原神") + "/attribute-definitions", definition("等级", "number", "number", "level"))["id"];
+                    postAs(s, attributes + "/attribute-definitions", definition("段位", "select", "option", "rank"))["id"];
+                made()["option"] = postAs(s, attributes + "/attribute-options", option(id("definition"), "黄金", "gold"))["id"];
                 made()["server"] = postAs(s, "/game-servers", {{"name", "官服"}, {"gameId", id("原神")}})["id"];
                 lockCatalogue(s);
             },
@@ -349,9 +348,15 @@ std::vector<Row> rows() {
     r.push_back(lockedWrite("locked_create_group", [](TestService&) {
         return post("/games/" + id("原神") + "/attribute-groups", "platform_admin", group("基础"));
     }));
+    r.push_back(lockedWrite("locked_edit_group", [](TestService&) {
+        return patch("/games/" + id("原神") + "/attribute-groups/" + id("group"), "platform_admin", group("改名"));
+    }));
+    r.push_back(lockedWrite("locked_delete_group", [](TestService&) {
+        return del("/games/" + id("原神") + "/attribute-groups/" + id("group"), "platform_admin");
+    }));
     r.push_back(lockedWrite("locked_edit_definition", [](TestService&) {
         return patch("/games/" + id("原神") + "/attribute-definitions/" + id("definition"), "platform_admin",
-                     definition("等级", "number", "number", "level"));
+                     definition("段位（改）", "select", "option", "rank"));
     }));
     r.push_back(lockedWrite("locked_delete_definition", [](TestService&) {
         return del("/games/" + id("原神") + "/attribute-definitions/" + id("definition"), "platform_admin");
@@ -359,8 +364,15 @@ std::vector<Row> rows() {
     r.push_back(lockedWrite("locked_create_option", [](TestService&) {
         return post("/games/" + id("原神") + "/attribute-options", "platform_admin", option(id("definition"), "一", "one"));
     }));
+    r.push_back(lockedWrite("locked_edit_option", [](TestService&) {
+        return patch("/games/" + id("原神") + "/attribute-options/" + id("option"), "platform_admin",
+                     option(id("definition"), "铂金", "gold"));
+    }));
     r.push_back(lockedWrite("locked_create_server", [](TestService&) {
         return post("/game-servers", "platform_admin", {{"name", "新区"}, {"gameId", id("原神")}});
+    }));
+    r.push_back(lockedWrite("locked_edit_server", [](TestService&) {
+        return patch("/game-servers/" + id("server"), "platform_admin", {{"name", "新官服"}});
     }));
     r.push_back(lockedWrite("locked_delete_server",
                             [](TestService&) { return del("/game-servers/" + id("server"), "platform_admin"); }));

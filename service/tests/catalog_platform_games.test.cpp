@@ -3,7 +3,6 @@
 // game to the shared catalogue. The login machine is driven through its own interface.
 #include "catalog_table.h"
 #include "channels_support.h"
-#include "platform/settings_repository.h"
 
 namespace wb::test::catalog {
 namespace {
@@ -74,6 +73,16 @@ std::function<void(TestService&)> then(std::function<void(TestService&)> first, 
 }
 std::function<void(TestService&)> enabled(std::string platformId) {
     return [=](TestService& s) { expectCall(s, actOn(platformId, "enable", {{"panzhiGameId", ""}})(s), 200); };
+}
+
+// The catalogue game the platform game was enabled as gets an enabled account type.
+std::function<void(TestService&)> withAnEnabledType(std::string platformId) {
+    return [=](TestService& s) {
+        auto gameId = s.scalar("SELECT game_id FROM platform_games WHERE platform_game_id = '" + platformId + "'");
+        expectCall(s, patch("/games/" + gameId, "platform_admin",
+                            {{"accountTypes", {{{"name", "安卓QQ"}, {"code", ""}, {"enabled", true}}}}}),
+                   200);
+    };
 }
 
 std::vector<Row> rows() {
@@ -235,14 +244,8 @@ std::vector<Row> rows() {
                  "", "游戏需至少一个启用的账号类型才能标记已适配"});
     r.push_back({"adapt_needs_an_enabled_game", synced, actOn("102", "adapt"), 409, "CONFLICT", "", "请先启用该游戏"});
     r.push_back({"adapt_with_an_enabled_type",
-                 then(then(synced, enabled("102")),
-                      [](TestService& s) {
-                          auto gameId = s.scalar("SELECT game_id FROM platform_games WHERE platform_game_id = '102'");
-                          expectCall(s, patch("/games/" + gameId, "platform_admin",
-                                              {{"accountTypes", {{{"name", "安卓QQ"}, {"code", ""}, {"enabled", true}}}}}),
-                                     200);
-                      }),
-                 actOn("102", "adapt"), 200, "", "", "", [](TestService& s, const Answer& a) {
+                 then(then(synced, enabled("102")), withAnEnabledType("102")), actOn("102", "adapt"), 200, "", "", "",
+                 [](TestService& s, const Answer& a) {
                      EXPECT_EQ(a.body["status"], "adapted");
                      EXPECT_EQ(a.body["readiness"]["accountTypes"], 1);
                      auto list = expectCall(s, listWith(""), 200).body;
@@ -274,11 +277,18 @@ std::vector<Row> rows() {
                      s.signIn("viewer", "viewer");
                  },
                  [](TestService&) { return post(kList + "/actions/sync", "viewer", json::object()); }, 403, "FORBIDDEN"});
-    r.push_back({"catalogue_lock_refuses_the_super_administrator",
-                 then(synced, [](TestService& s) {
-                     s.app().storage().write([](soci::session& sql) { settings::setCatalogLocked(sql, true); });
-                 }),
-                 actOn("102", "enable", {{"panzhiGameId", ""}}), 403, "FORBIDDEN"});
+    // Tying platform games to the catalogue writes the catalogue: the lock refuses it, the super administrator
+    // included. Each setup leaves the action one that would succeed unlocked.
+    r.push_back({"locked_enable", then(synced, lockCatalogue), actOn("102", "enable", {{"panzhiGameId", ""}}), 403,
+                 "FORBIDDEN"});
+    r.push_back({"locked_panzhi", then(then(synced, enabled("102")), lockCatalogue),
+                 actOn("102", "panzhi", {{"panzhiGameId", "9002"}}), 403, "FORBIDDEN"});
+    r.push_back({"locked_adapt",
+                 then(then(then(synced, enabled("102")), withAnEnabledType("102")), lockCatalogue),
+                 actOn("102", "adapt"), 403, "FORBIDDEN"});
+    r.push_back({"locked_sync", lockCatalogue,
+                 [](TestService&) { return post(kList + "/actions/sync", "platform_admin", json::object()); }, 403,
+                 "FORBIDDEN"});
     return r;
 }
 

@@ -11,6 +11,7 @@
 
 #include "catalog/images.h"
 #include "catalog/references.h"
+#include "platform/settings_repository.h"
 #include "workspace_table.h"
 
 namespace wb::test::catalog {
@@ -138,6 +139,11 @@ inline json postAs(TestService& s, const std::string& path, json body, int statu
 // An account of tenant A that refers to these records, as the accounts' subsystem reports it.
 inline void accountUses(TestService& s, const std::string& accountId, const wb::catalog::AccountReferences& refs) {
     s.app().storage().write([&](soci::session& sql) { wb::catalog::recordAccount(sql, s.tenantA, accountId, refs); });
+}
+
+// The operator's catalogue lock, set as the admin verb sets it.
+inline void lockCatalogue(TestService& s) {
+    s.app().storage().write([](soci::session& sql) { wb::settings::setCatalogLocked(sql, true); });
 }
 
 inline json group(const std::string& name, int sortOrder = 0) {

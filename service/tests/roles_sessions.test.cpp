@@ -1,6 +1,9 @@
 // A change to roles, scopes, memberships or tenants reaches every affected signed-in session on its very next
 // request, although identities are cached: the cache here keeps them for an hour, so only the access version
 // can explain a fresh answer. On both databases.
+#include <sstream>
+
+#include "app/admin_command.h"
 #include "tenants_roles_table.h"
 
 namespace wb::test::access {
@@ -70,6 +73,32 @@ TEST_P(RoleSessions, RoleMembershipAndTenantChangesActOnTheNextRequest) {
     EXPECT_EQ(me(*s, "tenant_a_admin")["tenantName"], "甲公司（新）");
     expectCall(*s, sealed("PATCH", "/saas/tenants/" + s->tenantA, "platform_admin", json{{"enabled", false}}), 200);
     EXPECT_EQ(s->call(get("/auth/me", "tenant_a_admin")).body["code"], "WORKSPACE_ENDED");
+}
+
+// The operator's catalogue lock is an admin verb run beside the service: a super administrator whose identity is
+// cached may no longer write the catalogue on the very next request, and unlocking gives the writes back.
+TEST_P(RoleSessions, CatalogueLockActsOnTheNextRequest) {
+    auto catalogVerb = [&](const std::string& state) {
+        std::vector<std::string> args{"catalog", state, "--data", s->dataDir().string()};
+        if (!s->databaseUrl().empty()) args.insert(args.end(), {"--database", s->databaseUrl()});
+        std::ostringstream out, err;
+        ASSERT_EQ(runAdminCommand(args, out, err), 0) << err.str();
+    };
+    auto newGame = [](const std::string& name) { return call("POST", "/games", "platform_admin", json{{"name", name}}); };
+    auto game = expectCall(*s, newGame("原神"), 201).body["id"].get<std::string>();
+    EXPECT_EQ(me(*s, "platform_admin")["catalogLocked"], false);
+
+    catalogVerb("lock");
+    auto refused = s->call(newGame("崩坏"));
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.body.value("code", ""), "FORBIDDEN");
+    EXPECT_EQ(s->call(call("PATCH", "/games/" + game, "platform_admin", json{{"name", "改名"}})).status, 403);
+    EXPECT_EQ(s->count("games"), 1);
+    EXPECT_EQ(me(*s, "platform_admin")["catalogLocked"], true);
+
+    catalogVerb("unlock");
+    expectCall(*s, newGame("崩坏"), 201);
+    EXPECT_EQ(me(*s, "platform_admin")["catalogLocked"], false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RoleSessions, ::testing::Values(Backend::Sqlite, Backend::Postgres),

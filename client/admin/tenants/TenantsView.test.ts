@@ -37,8 +37,15 @@ beforeEach(() => {
   })
 })
 
-async function mountAs(permissions: string[]) {
-  useIdentityStore().apply({ username: 'ops', isAdmin: false, roles: [], workspace: 'platform', permissions })
+async function mountAs(permissions: string[], isSuperAdmin = false) {
+  useIdentityStore().apply({
+    username: 'ops',
+    isAdmin: false,
+    roles: [],
+    workspace: 'platform',
+    permissions,
+    isSuperAdmin,
+  })
   const router = createRouter({
     history: createMemoryHistory(),
     routes: [{ path: '/:all(.*)', component: { render: () => null } }],
@@ -81,5 +88,16 @@ describe('the tenant list', () => {
     for (const name of ['新增租户', '编辑', '权限', '星河网络更多操作']) expect(buttons).not.toContain(name)
     expect(rowOf(wrapper, '星河网络')).toBeDefined()
     wrapper.unmount()
+  })
+
+  it('offers the defaults for new tenants to the super administrator alone, not to a holder of every tenant key', async () => {
+    const defaults = ['租户默认角色', '租户管理员默认权限']
+    const texts = (wrapper: Awaited<ReturnType<typeof mountAs>>) => wrapper.findAll('button').map((b) => b.text())
+    const staff = await mountAs(['platform.tenants.view', 'platform.tenants.manage', 'platform.tenants.delete'])
+    for (const name of defaults) expect(texts(staff)).not.toContain(name)
+    staff.unmount()
+    const superAdmin = await mountAs([], true)
+    for (const name of defaults) expect(texts(superAdmin)).toContain(name)
+    superAdmin.unmount()
   })
 })

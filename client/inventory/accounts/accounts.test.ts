@@ -20,7 +20,7 @@ import {
 } from './cells'
 import { fittingPills, moveHighlight, parseRange, suggestionsFor } from './command'
 import { fieldsParameter, previewWidth } from './exporting'
-import { attributeFilterSchemas, serverOptions, vendorOptions } from './filters'
+import { attributeFilterSchemas, serverOptions } from './filters'
 import {
   adoptableFilters,
   controllerStateOf,
@@ -497,13 +497,6 @@ describe('the filter options', () => {
       { label: '安卓区 / 一区', value: 's1' },
     ])
     expect(serverOptions(lists, undefined)).toEqual([])
-  })
-  it('lists distinct trimmed vendors', () => {
-    expect(
-      vendorOptions(lists)
-        .map((o) => o.value)
-        .sort(),
-    ).toEqual(['米哈游', '腾讯'].sort())
   })
   it('builds the attribute filters by kind', () => {
     const base = {

@@ -1,6 +1,7 @@
 // The account page's filter schemas, in order, and the chosen game's attribute filters built from its attribute
 // form. "More" filters stay hidden until the user expands them.
 import type { AttributeForm } from '@/catalog/api'
+import { vendorChoices } from '@/catalog/catalog'
 import type { CascaderNode, FilterOption, FilterSchema } from '@/core/filters'
 import type { ReferenceEntry, ReferenceLists } from '@/core/references'
 import { ACCOUNT_STATUSES, REAL_NAME_STATUSES, RECOVERY_STATUSES } from './tabs'
@@ -65,12 +66,6 @@ export function serverOptions(lists: ReferenceLists, gameId: string | undefined)
   return out
 }
 
-/** The games' distinct non-empty vendor names, trimmed, in Chinese collation. */
-export function vendorOptions(lists: ReferenceLists): FilterOption[] {
-  const names = new Set(lists.games.map((game) => str(game.vendor).trim()).filter((name) => name !== ''))
-  return [...names].sort((a, b) => a.localeCompare(b, 'zh-CN')).map((name) => ({ label: name, value: name }))
-}
-
 function dictionaryOptions(lists: ReferenceLists, type: string): FilterOption[] {
   return lists['dictionary-items']
     .filter((item) => item.type === type && item.enabled !== false && !item.deleted)
@@ -113,7 +108,7 @@ export function accountFilterSchemas(ctx: FilterContext): FilterSchema[] {
   if (servers.length > 0)
     schemas.push({ type: 'select', field: 'serverId', label: '区服', options: servers, dependsOn: 'gameId' })
   schemas.push(
-    { type: 'select', field: 'vendor', label: '所属厂商', options: vendorOptions(ctx.lists) },
+    { type: 'select', field: 'vendor', label: '所属厂商', options: vendorChoices(ctx.lists.games) },
     { type: 'select', field: 'accountStatus', label: '账号状态', options: options(ACCOUNT_STATUSES) },
     { type: 'select', field: 'realNameStatus', label: '实名状态', options: options(REAL_NAME_STATUSES) },
   )

@@ -2,8 +2,8 @@
 // session does not recompute roles and scopes on every request. The session row itself is read on every
 // request, so sign-out and revocation act at once; the key includes the session's workspace, the login's
 // last change and the access version (repo::markAccessChanged, read with the session row), so switching
-// workspace, changing credentials and every role, scope, membership or tenant change made through the service
-// miss the cache on the next request. Only rows edited behind the service's back wait for the time-to-live.
+// workspace, changing credentials and every role, scope, membership, tenant or catalogue lock change made
+// through the service or its admin verbs miss the cache on the next request. Only rows edited behind the service's back wait for the time-to-live.
 #pragma once
 
 #include <array>

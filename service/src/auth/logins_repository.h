@@ -49,8 +49,8 @@ std::vector<Membership> membershipsOf(soci::session& sql, const std::string& log
 void upsertMembership(soci::session& sql, const Membership& membership);
 
 // Signed-in identities are cached (IdentityCache) under a key that includes this version, so every write that
-// can change what a login holds or sees of its workspace (roles, scopes, memberships, tenants) calls it in its
-// transaction, and the affected sessions are recomputed on their very next request.
+// can change what a login holds or sees of its workspace (roles, scopes, memberships, tenants, the catalogue
+// lock) calls it in its transaction, and the affected sessions are recomputed on their very next request.
 void markAccessChanged(soci::session& sql);
 
 // Kept for the callers that seed logins; the role records belong to organization/roles_repository.h.

@@ -2,6 +2,7 @@
 
 #include <soci/soci.h>
 
+#include "auth/logins_repository.h"
 #include "platform/permissions.h"
 #include "storage/sql.h"
 #include "tools/crypto.h"
@@ -61,7 +62,11 @@ bool catalogLocked(soci::session& sql) {
     return stored && *stored == true;
 }
 
-void setCatalogLocked(soci::session& sql, bool locked) { put(sql, "catalog_locked", locked); }
+// Every identity's keys depend on the lock, so cached identities are recomputed on their next request.
+void setCatalogLocked(soci::session& sql, bool locked) {
+    put(sql, "catalog_locked", locked);
+    repo::markAccessChanged(sql);
+}
 
 std::optional<std::set<std::string>> tenantAdminDefaults(soci::session& sql) {
     auto stored = get(sql, "tenant_admin_defaults");
