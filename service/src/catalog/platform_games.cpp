@@ -20,24 +20,6 @@ using storage::Sql;
 
 namespace {
 
-PlatformGame platformGameFromRow(const storage::Row& r) {
-    PlatformGame g;
-    g.id = r.text("id");
-    g.channelCode = r.text("channel_code");
-    g.platformGameId = r.text("platform_game_id");
-    g.name = r.text("name");
-    g.iconUrl = r.text("icon_url");
-    g.iconImageId = r.text("icon_image_id");
-    g.opened = r.flag("opened");
-    if (!r.isNull("batch_import")) g.batchImport = r.flag("batch_import");
-    g.templateUrl = r.text("template_url");
-    g.templateUpdatedAt = r.text("template_updated_at");
-    g.panzhiGameId = r.text("panzhi_game_id");
-    g.status = r.text("status");
-    g.gameId = r.text("game_id");
-    g.error = r.text("error");
-    return g;
-}
 
 Sql selectPlatformGames() { return Sql("SELECT * FROM platform_games"); }
 
@@ -133,6 +115,25 @@ void saveSyncState(soci::session& sql, const std::string& channel, std::int64_t 
 }
 
 }  // namespace
+
+PlatformGame platformGameFromRow(const storage::Row& r) {
+    PlatformGame g;
+    g.id = r.text("id");
+    g.channelCode = r.text("channel_code");
+    g.platformGameId = r.text("platform_game_id");
+    g.name = r.text("name");
+    g.iconUrl = r.text("icon_url");
+    g.iconImageId = r.text("icon_image_id");
+    g.opened = r.flag("opened");
+    if (!r.isNull("batch_import")) g.batchImport = r.flag("batch_import");
+    g.templateUrl = r.text("template_url");
+    g.templateUpdatedAt = r.text("template_updated_at");
+    g.panzhiGameId = r.text("panzhi_game_id");
+    g.status = r.text("status");
+    g.gameId = r.text("game_id");
+    g.error = r.text("error");
+    return g;
+}
 
 std::optional<PlatformGame> findPlatformGame(soci::session& sql, const std::string& id) {
     return storage::one(sql, selectPlatformGames().text(" WHERE id = ").bind(id).text(" AND channel_code = ").bind(kPangxie),

@@ -13,6 +13,7 @@
 
 #include "agents/work_queue.h"
 #include "core/feature.h"
+#include "storage/sql.h"
 
 namespace soci {
 class session;
@@ -51,6 +52,8 @@ struct PlatformGame {
     std::string error;
 };
 
+// One stored row of platform_games, as every reader of the table takes it.
+PlatformGame platformGameFromRow(const storage::Row& r);
 std::optional<PlatformGame> findPlatformGame(soci::session& sql, const std::string& id);
 
 // A machine's answer to a sync, applied in the change that finishes the work item: every game listed is added or

@@ -61,26 +61,6 @@ const list::Declaration& platformGameList() {
     return d;
 }
 
-PlatformGame rowToGame(const storage::Row& r) {
-    // The list selects whole rows; the same reading as a lookup by id.
-    PlatformGame g;
-    g.id = r.text("id");
-    g.channelCode = r.text("channel_code");
-    g.platformGameId = r.text("platform_game_id");
-    g.name = r.text("name");
-    g.iconUrl = r.text("icon_url");
-    g.iconImageId = r.text("icon_image_id");
-    g.opened = r.flag("opened");
-    if (!r.isNull("batch_import")) g.batchImport = r.flag("batch_import");
-    g.templateUrl = r.text("template_url");
-    g.templateUpdatedAt = r.text("template_updated_at");
-    g.panzhiGameId = r.text("panzhi_game_id");
-    g.status = r.text("status");
-    g.gameId = r.text("game_id");
-    g.error = r.text("error");
-    return g;
-}
-
 // The catalogue game a platform game is linked to, or (before it is enabled) the one of the same name.
 std::optional<Game> catalogueGameOf(soci::session& sql, const PlatformGame& p) {
     if (!p.gameId.empty()) return findGame(sql, p.gameId);
@@ -152,7 +132,7 @@ SyncProgress syncProgress(soci::session& sql, const agents::Hub& hub, std::int64
 
 json listAnswer(soci::session& sql, const agents::Hub& hub, const list::Request& request) {
     auto now = tools::nowMillis();
-    auto page = list::run(sql, platformGameList(), request, {}, rowToGame);
+    auto page = list::run(sql, platformGameList(), request, {}, platformGameFromRow);
     auto items = json::array();
     for (const auto& g : page.items) items.push_back(toJson(sql, g));
     auto progress = syncProgress(sql, hub, now);
