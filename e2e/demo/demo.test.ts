@@ -61,15 +61,14 @@ test('the demo administrator signs in to 演示号商 and finds its stock on the
   // Titles and games read like a dealer's stock.
   await expect(table(page)).toContainText(/王者荣耀|和平精英|原神|三角洲行动/)
   await expect(page.getByLabel('库存汇总')).toContainText('待上架')
-  // Every row of the first page keeps one compact height once its covers have loaded: long texts, badges and
-  // images stay on one line (covers are only fetched for rows that show one).
+  // Every row of the first page keeps one height once its covers have loaded: long texts and badges stay on one
+  // line, and the cover cell keeps its 64 px box whether the account has a cover or not.
   await expect(table(page).locator('tbody tr img[alt$="商品首图"]').first()).toBeVisible()
   await expect(table(page).locator('tbody tr [aria-hidden="true"].animate-pulse')).toHaveCount(0)
   const heights = await rows.evaluateAll((list) => list.map((row) => row.getBoundingClientRect().height))
   expect(heights.length).toBeGreaterThan(5)
   const spread = Math.max(...heights) - Math.min(...heights)
   expect(spread, `row heights ${heights.join(', ')}`).toBeLessThanOrEqual(1)
-  expect(Math.max(...heights)).toBeLessThan(48)
   expect(
     await accessibilityProblems(page, { exclude: ['header[data-drag-region]', 'nav[aria-label="侧边栏"]'] }),
   ).toEqual([])
