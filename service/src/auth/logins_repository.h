@@ -2,12 +2,14 @@
 // callers compose them inside one Storage::write transaction.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "auth/records.h"
+#include "core/quick_search.h"
 
 namespace soci {
 class session;
@@ -27,6 +29,11 @@ bool anyLoginOfKind(soci::session& sql, const std::string& kind);
 std::vector<Login> loginsOfTenant(soci::session& sql, const std::string& tenantId);
 // Tenant id → user name of its first administrator login.
 std::map<std::string, std::string> firstAdministrators(soci::session& sql);
+// Quick search over the tenant's administrators and employees by display name or user name: every match counts
+// into group.total; each is called for the first few, those whose display or user name is the whole text first,
+// then by display name and user name.
+void searchTenantPeople(soci::session& sql, const std::string& tenantId, const SearchQuery& q, SearchGroup& group,
+                        const std::function<void(const Login&)>& each);
 
 // Not deleted; enabled or not.
 std::optional<Tenant> findTenant(soci::session& sql, const std::string& id);
