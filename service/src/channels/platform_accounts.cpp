@@ -51,7 +51,8 @@ struct Figures {
     std::map<std::string, std::int64_t> activeTasks;
 };
 
-Figures figuresFor(soci::session& sql, const std::vector<AccountTrace>& traces, const std::vector<inventory::GameAccount>& rows) {
+Figures figuresFor(soci::session& sql, const std::vector<AccountTrace>& traces,
+                   const std::vector<inventory::GameAccount>& rows) {
     std::map<std::string, std::vector<std::string>> byTenant;
     for (const auto& r : rows) byTenant[r.tenantId].push_back(r.id);
     Figures f;
