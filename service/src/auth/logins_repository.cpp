@@ -169,6 +169,8 @@ std::vector<Tenant> listTenants(soci::session& sql) {
         tenantFrom);
 }
 
+Sql liveTenantIds() { return Sql("SELECT id FROM tenants WHERE deleted_at IS NULL"); }
+
 long long countEnabledTenants(soci::session& sql) {
     return storage::scalar(sql, Sql("SELECT COUNT(*) AS n FROM tenants WHERE deleted_at IS NULL AND enabled = 1"));
 }

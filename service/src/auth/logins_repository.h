@@ -10,6 +10,7 @@
 
 #include "auth/records.h"
 #include "core/quick_search.h"
+#include "storage/sql.h"
 
 namespace soci {
 class session;
@@ -42,6 +43,9 @@ std::optional<Tenant> findTenantByCode(soci::session& sql, const std::string& co
 std::optional<Tenant> findTenantByIdOrCode(soci::session& sql, const std::string& ref);
 // Every tenant that is not deleted, in creation order.
 std::vector<Tenant> listTenants(soci::session& sql);
+// The ids of the tenants not deleted, as a subquery for another owner's statement ("... IN (" + this + ")"), so
+// a reader over every tenant binds no list that grows with the platform.
+storage::Sql liveTenantIds();
 long long countEnabledTenants(soci::session& sql);
 void insertTenant(soci::session& sql, const Tenant& tenant);
 void setTenantEnabled(soci::session& sql, const std::string& tenantId, bool enabled);

@@ -30,7 +30,6 @@ namespace {
 
 // The live tenants, whose accounts the page shows, with their names.
 struct Tenants {
-    std::vector<std::string> ids;
     std::map<std::string, std::string> names;
     json choices = json::array();
 };
@@ -38,7 +37,6 @@ struct Tenants {
 Tenants liveTenants(soci::session& sql) {
     Tenants t;
     for (const auto& tenant : repo::listTenants(sql)) {
-        t.ids.push_back(tenant.id);
         t.names[tenant.id] = tenant.name;
         t.choices.push_back({{"id", tenant.id}, {"name", tenant.name}});
     }
@@ -77,7 +75,7 @@ Reply listPlatformAccounts(RequestContext& ctx, const std::vector<AccountTrace>&
     auto request = list::read(input::query(ctx), inventory::acrossTenantsList(), ctx.storage.dialect());
     return ctx.storage.read([&](soci::session& sql) {
         auto tenants = liveTenants(sql);
-        auto page = inventory::accountsAcrossTenants(sql, request, tenants.ids);
+        auto page = inventory::accountsAcrossTenants(sql, request, repo::liveTenantIds());
         std::set<std::string> gameSet;
         for (const auto& a : page.items) gameSet.insert(a.gameId);
         auto names = inventory::catalogNames(sql, std::vector<std::string>(gameSet.begin(), gameSet.end()));
@@ -163,7 +161,7 @@ std::optional<SearchGroup> platformAccountsGroup(soci::session& sql, const Princ
     SearchGroup g{"accounts", "租户账号"};
     auto tenants = liveTenants(sql);
     std::map<std::string, std::string> gameNames;
-    inventory::searchAcrossTenants(sql, tenants.ids, q, g, [&](const inventory::GameAccount& a) {
+    inventory::searchAcrossTenants(sql, repo::liveTenantIds(), q, g, [&](const inventory::GameAccount& a) {
         if (gameNames.empty())
             for (const auto& game : catalog::allGames(sql)) gameNames[game.id] = game.name;
         std::string description = tenants.names[a.tenantId];

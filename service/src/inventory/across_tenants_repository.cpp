@@ -68,19 +68,16 @@ const list::Declaration& acrossTenantsList() {
     return d;
 }
 
-list::Page<GameAccount> accountsAcrossTenants(soci::session& sql, const list::Request& request,
-                                              const std::vector<std::string>& tenantIds) {
-    if (tenantIds.empty()) return {};
+list::Page<GameAccount> accountsAcrossTenants(soci::session& sql, const list::Request& request, const Sql& tenantIds) {
     auto ofTenants = request;
-    ofTenants.where.text(" AND a.tenant_id IN ").bindList(tenantIds);
+    ofTenants.where.text(" AND a.tenant_id IN (").append(tenantIds).text(")");
     return list::run(sql, acrossTenantsList(), ofTenants, {}, accountFromRow);
 }
 
-void searchAcrossTenants(soci::session& sql, const std::vector<std::string>& tenantIds, const SearchQuery& q,
-                         SearchGroup& group, const std::function<void(const GameAccount&)>& each) {
-    if (tenantIds.empty()) return;
-    Sql from(" FROM game_accounts a WHERE a.deleted_at IS NULL AND a.tenant_id IN ");
-    from.bindList(tenantIds);
+void searchAcrossTenants(soci::session& sql, const Sql& tenantIds, const SearchQuery& q, SearchGroup& group,
+                         const std::function<void(const GameAccount&)>& each) {
+    Sql from(" FROM game_accounts a WHERE a.deleted_at IS NULL AND a.tenant_id IN (");
+    from.append(tenantIds).text(")");
     from.append(quick_search::everyTermIn(storage::dialectOf(sql), {"a.number", "a.login_account"}, q.terms));
     quick_search::fill(sql, group, accountColumns(), from, {"a.number", "a.login_account"}, "a.updated_at DESC, a.id", q,
                        [&](const storage::Row& r) { each(accountFromRow(r)); });

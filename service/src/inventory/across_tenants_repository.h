@@ -27,14 +27,14 @@ const std::vector<std::string>& acrossTenantsStatuses();
 // above); sorted by updatedAt (the default, newest first) or number; 20 a page, at most 100.
 const list::Declaration& acrossTenantsList();
 
-// The request's page among the live accounts of tenantIds, read with accountFromRow (without tags or cover).
-list::Page<GameAccount> accountsAcrossTenants(soci::session& sql, const list::Request& request,
-                                              const std::vector<std::string>& tenantIds);
+// The request's page among the live accounts of the tenants tenantIds selects (a subquery of their owner), read
+// with accountFromRow (without tags or cover).
+list::Page<GameAccount> accountsAcrossTenants(soci::session& sql, const list::Request& request, const storage::Sql& tenantIds);
 
-// Quick search over the numbers and login accounts of the live accounts of tenantIds: every match counts into
+// Quick search over the numbers and login accounts of the live accounts of the tenants tenantIds selects: every match counts into
 // group.total; each is called for the first few, those whose number or login is the whole text first, then the
 // most recently changed.
-void searchAcrossTenants(soci::session& sql, const std::vector<std::string>& tenantIds, const SearchQuery& q,
+void searchAcrossTenants(soci::session& sql, const storage::Sql& tenantIds, const SearchQuery& q,
                          SearchGroup& group, const std::function<void(const GameAccount&)>& each);
 
 // Returns a test account (as read in its own tenant) to where it started: flow status 待上架, account status 正常,
