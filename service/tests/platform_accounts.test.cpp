@@ -250,6 +250,27 @@ TEST_P(PlatformAccounts, QuickSearchFindsAccountsForWhoMayOpenThePage) {
     EXPECT_EQ(staff.body["accounts"]["total"], 0);
 }
 
+TEST_P(PlatformAccounts, ADeletedTenantsAccountsLeaveThePageTheSearchAndTheReset) {
+    WB_SERVICE_OR_SKIP(service, GetParam());
+    auto& s = *service;
+    s.seedCast();
+    auto w = build(s);
+    s.exec("UPDATE tenants SET deleted_at = 1 WHERE id = '" + s.tenantB + "'");
+
+    auto all = expectCall(s, get("/saas/platform-accounts", "platform_admin"), 200);
+    EXPECT_EQ(all.body["total"], 2);
+    EXPECT_TRUE(rowOf(all.body, w.ofB.id).is_null());
+    for (const auto& t : all.body["tenants"]) EXPECT_NE(t["id"], s.tenantB);
+    EXPECT_EQ(expectCall(s, get("/saas/platform-accounts?tenantId=" + s.tenantB, "platform_admin"), 200).body["total"], 0);
+    EXPECT_EQ(expectCall(s, get("/saas/search?q=delta_login", "platform_admin"), 200).body["accounts"]["total"], 1);
+
+    auto accounts = s.snapshot("game_accounts");
+    auto reset = s.call(postJson("/saas/platform-accounts/" + s.tenantB + "/" + w.ofB.id + "/actions/reset", "platform_admin",
+                                 {{"clearTasks", true}}));
+    EXPECT_EQ(reset.status, 404);
+    EXPECT_EQ(s.snapshot("game_accounts"), accounts);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PlatformAccounts, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto& info) { return backendName(info.param) == "SQLite" ? "Sqlite" : "Postgres"; });
 

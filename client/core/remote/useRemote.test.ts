@@ -59,6 +59,24 @@ describe('polling', () => {
     expect(load).toHaveBeenCalledTimes(3)
   })
 
+  it('retries until an answer when the function says null once it holds one', async () => {
+    let fail = true
+    const load = vi.fn(async () => {
+      if (fail) throw new Error('away')
+      return 'here'
+    })
+    const { remote } = start<string | null>(load, { initial: null, interval: (held) => (held === null ? 3_000 : null) })
+    await vi.advanceTimersByTimeAsync(6_000)
+    expect(load).toHaveBeenCalledTimes(3)
+    fail = false
+    await vi.advanceTimersByTimeAsync(3_000)
+    expect(remote.data.value).toBe('here')
+    await vi.advanceTimersByTimeAsync(60_000)
+    expect(load).toHaveBeenCalledTimes(4)
+    await remote.reload()
+    expect(load).toHaveBeenCalledTimes(5)
+  })
+
   it('keeps the last value after a failure and carries on, or pauses until a reload succeeds', async () => {
     const failing = vi.fn(async () => {
       throw new Error('down')

@@ -20,8 +20,11 @@ export interface RemoteOptions<T> {
   seat?: (() => string) | null
   /** Read at once, and again after every reset (default true); false waits for `reload`. */
   immediate?: boolean
-  /** Polling: milliseconds from the end of one read to the start of the next, or a function of the value held. */
-  interval?: number | ((value: T) => number)
+  /**
+   * Polling: milliseconds from the end of one read to the start of the next, or a function of the value held;
+   * the function's `null` reads no more until a `reload` or a reset (retrying until a first answer, say).
+   */
+  interval?: number | ((value: T) => number | null)
   /** After a failure the polling waits until a `reload` succeeds (default false: it carries on). */
   pauseOnError?: boolean
   timers?: Timers
@@ -55,7 +58,8 @@ export function useRemote<T>(load: () => Promise<T>, options: RemoteOptions<T>):
   function scheduleNext() {
     const interval = options.interval
     if (interval === undefined || paused.value || !enabled()) return
-    nextRead.restart(typeof interval === 'function' ? interval(data.value) : interval)
+    const wait = typeof interval === 'function' ? interval(data.value) : interval
+    if (wait !== null) nextRead.restart(wait)
   }
 
   async function reload(): Promise<void> {

@@ -13,6 +13,8 @@ const service = vi.hoisted(() => ({
   views: [] as SavedView[],
   puts: [] as SavedView[][],
   failPut: false,
+  /** Every PUT, refused ones included. */
+  attempts: 0,
 }))
 // Calls are answered here, and read with the reader each call names, as the real client does.
 vi.mock('@/core/api', async (original) => {
@@ -25,6 +27,7 @@ vi.mock('@/core/api', async (original) => {
         actual.readAnswer(options.read, { views: structuredClone(service.views) }),
       ),
       put: vi.fn(async (_path: string, body: { views: SavedView[] }, options: Options) => {
+        service.attempts++
         if (service.failPut) throw Object.assign(new Error('保存失败'), { status: 500 })
         service.puts.push(structuredClone(body.views))
         service.views = structuredClone(body.views)
@@ -91,6 +94,15 @@ async function waitFor<T>(find: () => T | null | undefined): Promise<T> {
     return found
   })
 }
+/** Presses the popover's save and lets validation and the call run until `done` holds. */
+async function saveName(done: () => boolean) {
+  button('保存')!.click()
+  await vi.waitFor(() => {
+    if (!done()) throw new Error('not there yet')
+  })
+  await flushPromises()
+}
+const alertText = () => document.querySelector('[role="dialog"] [role="alert"]')?.textContent?.trim()
 const nameField = () => waitFor(() => document.querySelector<HTMLInputElement>('[role="dialog"] input'))
 async function typeName(text: string) {
   const field = await nameField()
@@ -112,6 +124,7 @@ beforeEach(() => {
   service.views = stored()
   service.puts = []
   service.failPut = false
+  service.attempts = 0
   toasts.length = 0
 })
 
@@ -187,8 +200,7 @@ describe('saving and naming', () => {
 
     await typeName('急售')
     expect(dialog.textContent).toContain('已有同名的常用筛选，保存后覆盖它的条件和表头列')
-    button('保存')!.click()
-    await flushPromises()
+    await saveName(() => service.puts.length === 1)
     expect(service.views.map((view) => view.id)).toEqual(['v1', 'r1', 'v2', 'v3'])
     expect(service.views[0]).toMatchObject({ id: 'v1', name: '急售', filters: { gameId: 'g2' } })
     expect(toasts).toEqual(['已保存常用筛选「急售」'])
@@ -204,10 +216,9 @@ describe('saving and naming', () => {
     await flushPromises()
     button('保存当前筛选')!.click()
     await typeName(name)
-    button('保存')!.click()
-    await flushPromises()
-    expect(document.querySelector('[role="dialog"] [role="alert"]')?.textContent).toBe(message)
-    expect(service.puts).toEqual([])
+    await saveName(() => alertText() !== undefined)
+    expect(alertText()).toBe(message)
+    expect(service.attempts).toBe(0)
   })
 
   it('appends a new view with a client-made id, and keeps the popover open when saving fails', async () => {
@@ -216,14 +227,12 @@ describe('saving and naming', () => {
     button('保存当前筛选')!.click()
     await typeName('搜索 x')
     service.failPut = true
-    button('保存')!.click()
-    await flushPromises()
+    await saveName(() => service.attempts === 1)
     expect(document.querySelector('[role="dialog"] input')).not.toBeNull()
     expect(toasts).toEqual([])
 
     service.failPut = false
-    button('保存')!.click()
-    await flushPromises()
+    await saveName(() => service.puts.length === 1)
     const added = service.views.at(-1)!
     expect(added).toMatchObject({ name: '搜索 x', tab: 'manage', filters: { q: 'x' } })
     expect(added.id).toMatch(/^[0-9a-z]{14,15}$/)
@@ -240,12 +249,11 @@ describe('saving and naming', () => {
     expect(field.closest('[role="dialog"]')!.querySelector('label')?.textContent).toBe('重命名')
     expect(field.value).toBe('王者')
     await typeName('高价')
-    button('保存')!.click()
-    await flushPromises()
-    expect(document.querySelector('[role="dialog"] [role="alert"]')?.textContent).toBe('已有同名的常用筛选')
+    await saveName(() => alertText() !== undefined)
+    expect(alertText()).toBe('已有同名的常用筛选')
+    expect(service.attempts).toBe(0)
     await typeName('王者荣耀')
-    button('保存')!.click()
-    await flushPromises()
+    await saveName(() => service.puts.length === 1)
     expect(service.views.find((view) => view.id === 'v3')?.name).toBe('王者荣耀')
     expect(toasts).toEqual(['已改名为「王者荣耀」'])
   })

@@ -143,6 +143,15 @@ std::map<std::string, std::string> firstAdministrators(soci::session& sql) {
     return out;
 }
 
+void searchTenantPeople(soci::session& sql, const std::string& tenantId, const SearchQuery& q, SearchGroup& group,
+                        const std::function<void(const Login&)>& each) {
+    Sql from(" FROM logins WHERE tenant_id = ");
+    from.bind(tenantId).text(" AND kind IN (").bind(loginKind::tenantAdmin).text(", ").bind(loginKind::employee).text(")");
+    from.append(quick_search::everyTermIn(storage::dialectOf(sql), {"username", "display_name"}, q.terms));
+    quick_search::fill(sql, group, kLoginColumns, from, {"display_name", "username"}, "display_name, username", q,
+                       [&](const Row& r) { each(loginFrom(r)); });
+}
+
 std::optional<Tenant> findTenant(soci::session& sql, const std::string& id) { return oneTenant(sql, "id", id); }
 
 std::optional<Tenant> findTenantByCode(soci::session& sql, const std::string& code) {
@@ -159,6 +168,8 @@ std::vector<Tenant> listTenants(soci::session& sql) {
         sql, Sql("SELECT ").text(kTenantColumns).text(" FROM tenants WHERE deleted_at IS NULL ORDER BY created_at, id"),
         tenantFrom);
 }
+
+Sql liveTenantIds() { return Sql("SELECT id FROM tenants WHERE deleted_at IS NULL"); }
 
 long long countEnabledTenants(soci::session& sql) {
     return storage::scalar(sql, Sql("SELECT COUNT(*) AS n FROM tenants WHERE deleted_at IS NULL AND enabled = 1"));

@@ -2,12 +2,15 @@
 // callers compose them inside one Storage::write transaction.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "auth/records.h"
+#include "core/quick_search.h"
+#include "storage/sql.h"
 
 namespace soci {
 class session;
@@ -27,6 +30,11 @@ bool anyLoginOfKind(soci::session& sql, const std::string& kind);
 std::vector<Login> loginsOfTenant(soci::session& sql, const std::string& tenantId);
 // Tenant id → user name of its first administrator login.
 std::map<std::string, std::string> firstAdministrators(soci::session& sql);
+// Quick search over the tenant's administrators and employees by display name or user name: every match counts
+// into group.total; each is called for the first few, those whose display or user name is the whole text first,
+// then by display name and user name.
+void searchTenantPeople(soci::session& sql, const std::string& tenantId, const SearchQuery& q, SearchGroup& group,
+                        const std::function<void(const Login&)>& each);
 
 // Not deleted; enabled or not.
 std::optional<Tenant> findTenant(soci::session& sql, const std::string& id);
@@ -35,6 +43,9 @@ std::optional<Tenant> findTenantByCode(soci::session& sql, const std::string& co
 std::optional<Tenant> findTenantByIdOrCode(soci::session& sql, const std::string& ref);
 // Every tenant that is not deleted, in creation order.
 std::vector<Tenant> listTenants(soci::session& sql);
+// The ids of the tenants not deleted, as a subquery for another owner's statement ("... IN (" + this + ")"), so
+// a reader over every tenant binds no list that grows with the platform.
+storage::Sql liveTenantIds();
 long long countEnabledTenants(soci::session& sql);
 void insertTenant(soci::session& sql, const Tenant& tenant);
 void setTenantEnabled(soci::session& sql, const std::string& tenantId, bool enabled);

@@ -37,9 +37,6 @@ struct AccountTrace {
 // The platform-profile screenshots an account holds (purpose platform_profile, live).
 AccountTrace profileScreenshots();
 
-// The flow statuses the platform page filters by.
-const std::vector<std::string>& platformAccountStatuses();
-
 void bindPlatformAccountRoutes(Router& r, std::vector<AccountTrace> traces);
 
 // The "accounts" group of the platform's quick search ("租户账号"): accounts by number or game login.

@@ -48,4 +48,27 @@ void reorderScreenshots(Change& c, const std::string& accountId, const std::vect
     }
 }
 
+std::map<std::string, std::int64_t> countProfileScreenshots(soci::session& sql, const std::string& tenantId,
+                                                            const std::vector<std::string>& accountIds) {
+    std::map<std::string, std::int64_t> out;
+    if (accountIds.empty()) return out;
+    storage::each(sql,
+                  Sql("SELECT account_id, COUNT(*) AS n FROM game_account_screenshots WHERE tenant_id = ")
+                      .bind(tenantId)
+                      .text(" AND account_id IN ")
+                      .bindList(accountIds)
+                      .text(" AND purpose = 'platform_profile' AND superseded_at IS NULL AND deleted_at IS NULL")
+                      .text(" GROUP BY account_id"),
+                  [&](const storage::Row& r) { out[r.text("account_id")] = r.integer("n"); });
+    return out;
+}
+
+std::int64_t removeProfileScreenshots(soci::session& sql, const std::string& tenantId, const std::string& accountId) {
+    return static_cast<std::int64_t>(storage::exec(sql, Sql("DELETE FROM game_account_screenshots WHERE tenant_id = ")
+                                                            .bind(tenantId)
+                                                            .text(" AND account_id = ")
+                                                            .bind(accountId)
+                                                            .text(" AND purpose = 'platform_profile'")));
+}
+
 }  // namespace wb::inventory

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,5 +30,12 @@ void deleteScreenshot(Change& c, const std::string& accountId, const std::string
 
 // Gives each id its index as position (the caller checked that ids are exactly the live screenshots).
 void reorderScreenshots(Change& c, const std::string& accountId, const std::vector<std::string>& ids);
+
+// Platform-profile screenshots (purpose platform_profile: what a trading platform's store shows of the account).
+// The live ones of each account among accountIds (accounts without any are left out).
+std::map<std::string, std::int64_t> countProfileScreenshots(soci::session& sql, const std::string& tenantId,
+                                                            const std::vector<std::string>& accountIds);
+// Removes every one of the account, superseded and removed ones included; how many rows went.
+std::int64_t removeProfileScreenshots(soci::session& sql, const std::string& tenantId, const std::string& accountId);
 
 }  // namespace wb::inventory

@@ -2,6 +2,7 @@
 // employees) by name or login name; exact matches first in each part.
 #include <soci/soci.h>
 
+#include "auth/logins_repository.h"
 #include "core/context.h"
 #include "organization/departments_repository.h"
 #include "organization/users_feature.h"
@@ -30,18 +31,13 @@ std::optional<SearchGroup> organizationGroup(soci::session& sql, const Principal
     });
 
     SearchGroup people{"organization", "部门与员工"};
-    Sql peopleFrom(" FROM logins WHERE tenant_id = ");
-    peopleFrom.bind(who.tenantId).text(" AND kind IN ('tenant_admin', 'employee')");
-    peopleFrom.append(quick_search::everyTermIn(dialect, {"username", "display_name"}, q.terms));
-    quick_search::fill(sql, people, "id, username, display_name, kind, enabled", peopleFrom, {"display_name", "username"},
-                       "display_name, username", q, [&](const Row& r) {
-        auto id = r.text("id"), username = r.text("username"), displayName = r.text("display_name");
-        auto label = displayName.empty() ? username : displayName;
-        std::string description = r.text("kind") == "tenant_admin" ? "管理员" : "员工";
-        description += " · " + username;
-        if (!r.flag("enabled")) description += " · 已停用";
-        auto match = quick_search::containsAll(label, q.terms) ? std::string() : quick_search::snippet(username, q.terms);
-        people.items.push_back(quick_search::item(id, label, description, match, "/organization?employeeId=" + id));
+    repo::searchTenantPeople(sql, who.tenantId, q, people, [&](const Login& l) {
+        auto label = l.displayName.empty() ? l.username : l.displayName;
+        std::string description = l.kind == loginKind::tenantAdmin ? "管理员" : "员工";
+        description += " · " + l.username;
+        if (!l.enabled) description += " · 已停用";
+        auto match = quick_search::containsAll(label, q.terms) ? std::string() : quick_search::snippet(l.username, q.terms);
+        people.items.push_back(quick_search::item(l.id, label, description, match, "/organization?employeeId=" + l.id));
     });
 
     // One group: departments first, as many items as any group sends, and the total of both.
