@@ -11,7 +11,8 @@
 //                 7 the other way (a JWE for a JSON route, plain JSON for an encrypted one)
 //   choices & 8   for a route both workspaces may call: as the platform's administrator instead of tenant A's;
 //                 for a public route: signed in instead of anonymous
-// A route line that names no body route picks one by its hash, so mutated lines still land somewhere.
+// The route line may also be a path with its records written out ("POST /saas/platform-accounts/@tenantA@/…",
+// tokens below). A line that names no body route picks one by its hash, so mutated lines still land somewhere.
 //
 // Each identity holds every key of its workspace (the super administrator, tenant A's administrator), so the
 // body reaches the handler. Path parameters are records: those of the route matrix's fixtures, made in tenant A,
@@ -19,10 +20,12 @@
 // the process's migrated template, seeded with the test cast; it is made again every so many inputs (so the
 // database does not grow without end) and when an input took an identity's session or workspace away; the
 // creations that gave ids are then repeated, so the records are there again. In a body, "@/collection@" stands
-// for the last id created there (a seed's game account names "@/games@"), "@tenantA@" for tenant A's id.
+// for the last id created there (a seed's game account names "@/games@"), "@/pattern:name@" for a fixture's
+// record ("@/game-accounts/{id}:id@"), "@tenantA@" for tenant A's id; a route line may name its records so too.
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,10 +79,24 @@ public:
     TestService& s() { return *s_; }
     std::size_t routeCount() const { return routes_.size(); }
 
-    const wb::Route& pick(std::string_view line) const {
-        auto it = byKey_.find(std::string(line));
-        if (it != byKey_.end()) return *routes_[it->second];
-        return *routes_[fnv(line) % routes_.size()];
+    // The route a line names, and the path to call it on: "METHOD /pattern" is the route with records filled in;
+    // "METHOD /path" with the records written out (tokens as in bodies) is called as it is; any other line picks
+    // a route by its hash.
+    std::pair<const wb::Route*, std::string> pick(std::string_view line) const {
+        if (auto it = byKey_.find(std::string(line)); it != byKey_.end()) return {routes_[it->second], fill(*routes_[it->second])};
+        if (auto space = line.find(' '); space != std::string_view::npos) {
+            auto method = std::string(line.substr(0, space));
+            auto path = expand(line.substr(space + 1));
+            bool plain = !path.empty() && path.front() == '/' && std::all_of(path.begin(), path.end(), [](char ch) {
+                return ch > ' ' && ch < 0x7f && ch != '?' && ch != '#';
+            });
+            if (plain) {
+                auto match = s_->app().router().match(method, path);
+                if (match.route && match.route->rules.body != wb::BodyKind::None) return {match.route, path};
+            }
+        }
+        const auto* route = routes_[fnv(line) % routes_.size()];
+        return {route, fill(*route)};
     }
 
     // The route's path with each {name} a record: a fixture's, or the last id created under the path so far.
@@ -113,9 +130,8 @@ public:
             auto end = body[at] == '@' ? body.find('@', at + 1) : std::string_view::npos;
             if (end != std::string_view::npos && end - at < 80) {
                 auto name = std::string(body.substr(at + 1, end - at - 1));
-                auto made = created_.find(name);
-                if (made != created_.end() || name == "tenantA") {
-                    out += made != created_.end() ? made->second : s_->tenantA;
+                if (auto value = token(name)) {
+                    out += *value;
                     at = end + 1;
                     continue;
                 }
@@ -123,6 +139,19 @@ public:
             out += body[at++];
         }
         return out;
+    }
+
+    // "/collection": the last id created there; "/pattern:name": a fixture's record; "tenantA".
+    std::optional<std::string> token(const std::string& name) const {
+        if (name == "tenantA") return s_->tenantA;
+        if (auto made = created_.find(name); made != created_.end()) return made->second;
+        auto colon = name.rfind(':');
+        if (colon == std::string::npos) return std::nullopt;
+        auto fixture = fixtureValues_.find(name.substr(0, colon));
+        if (fixture == fixtureValues_.end()) return std::nullopt;
+        auto value = fixture->second.find(name.substr(colon + 1));
+        if (value == fixture->second.end()) return std::nullopt;
+        return value->second;
     }
 
     wb::test::Answer send(const Creation& c, const std::string& from) {
@@ -269,13 +298,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto nl = rest.find('\n');
     auto line = rest.substr(0, nl);
     auto body = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-    const auto& route = w.pick(line);
+    auto [picked, path] = w.pick(line);
+    const auto& route = *picked;
     const bool encryptedRoute = route.rules.body == wb::BodyKind::Encrypted;
     const int how = data[0] & 7;
 
     Creation c;
     c.method = route.method;
-    c.path = w.fill(route);
+    c.path = path;
     c.plaintext = std::string(body);
     c.as = identityFor(route, data[0] & 8);
     std::string type;
