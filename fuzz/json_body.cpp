@@ -77,7 +77,6 @@ public:
     }
 
     TestService& s() { return *s_; }
-    std::size_t routeCount() const { return routes_.size(); }
 
     // The route a line names, and the path to call it on: "METHOD /pattern" is the route with records filled in;
     // "METHOD /path" with the records written out (tokens as in bodies) is called as it is; any other line picks
@@ -121,8 +120,8 @@ public:
         return out;
     }
 
-    // The body with each "@/collection@" the last id created there and "@tenantA@" tenant A's id, so that seeds
-    // name real records (a game, its server, a role); anything else stays as it is.
+    // The text with each token (see token()) replaced by its record's id, so that seeds name real records (a game,
+    // its server, a role); an '@' that starts no known token stays as it is.
     std::string expand(std::string_view body) const {
         std::string out;
         out.reserve(body.size());
