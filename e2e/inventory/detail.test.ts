@@ -4,7 +4,7 @@
 // later change, keeps screenshots in the order they are dragged into, uploads and deletes one, runs the account
 // actions with their reasons, and works by keyboard. Every state is checked with axe and photographed.
 import { expect, test, type Browser, type Locator, type Page } from '@playwright/test'
-import { startService, type Service } from '../support/service'
+import { pageCall, startService, type Service } from '../support/service'
 import { expectAccessible, screenshot } from '../catalog/support'
 import { signInThroughForm } from '../sign-in/support'
 import { GAME_PASSWORD, PASSWORD, patchAs, png, seed, type World } from './detail-support'
@@ -46,19 +46,7 @@ async function openDetail(page: Page): Promise<Locator> {
   return dialog
 }
 
-async function serviceCall(page: Page, method: string, path: string, body?: unknown) {
-  return page.evaluate(
-    async ({ method, path, body }) => {
-      const response = await fetch(`/api/v1${path}`, {
-        method,
-        headers: { 'Content-Type': 'application/json', Accept: 'application/json' },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      })
-      return { status: response.status, body: (await response.json().catch(() => null)) as Record<string, unknown> }
-    },
-    { method, path, body },
-  )
-}
+const serviceCall = pageCall
 
 /** The Idempotency-Key of every edit PATCH the page sends, in order. */
 function editKeys(page: Page): string[] {

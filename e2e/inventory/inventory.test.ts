@@ -9,7 +9,7 @@ import { join } from 'node:path'
 import { promisify } from 'node:util'
 import { expect, test, type Browser, type Page } from '@playwright/test'
 import { accessibilityProblems } from '../support/axe'
-import { startService, type Service } from '../support/service'
+import { pageCall, startService, type Service } from '../support/service'
 import { signInThroughForm } from '../sign-in/support'
 import { SCREENSHOTS } from '../sign-in/support'
 
@@ -30,19 +30,7 @@ async function signedIn(browser: Browser, username: string, path: string, width 
   return page
 }
 
-async function call(page: Page, method: string, path: string, body?: unknown) {
-  return page.evaluate(
-    async ({ method, path, body }) => {
-      const response = await fetch(`/api/v1${path}`, {
-        method,
-        headers: { 'Content-Type': 'application/json', Accept: 'application/json' },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      })
-      return { status: response.status, body: (await response.json().catch(() => null)) as Record<string, unknown> }
-    },
-    { method, path, body },
-  )
-}
+const call = pageCall
 
 async function expectAccessible(page: Page) {
   expect(

@@ -5,6 +5,7 @@ import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
+import type { Page } from '@playwright/test'
 
 const root = fileURLToPath(new URL('../..', import.meta.url))
 const binary = join(root, 'build/bin/workbench-service')
@@ -111,4 +112,19 @@ export async function startService(options: { extraArgs?: string[] } = {}): Prom
     halt: stop,
     resume: launch,
   }
+}
+
+/** A JSON call made from inside the page, with its session cookie: what the signed-in user could send. */
+export async function pageCall(page: Page, method: string, path: string, body?: unknown) {
+  return page.evaluate(
+    async ({ method, path, body }) => {
+      const response = await fetch(`/api/v1${path}`, {
+        method,
+        headers: { 'Content-Type': 'application/json', Accept: 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      })
+      return { status: response.status, body: (await response.json().catch(() => null)) as Record<string, unknown> }
+    },
+    { method, path, body },
+  )
 }
