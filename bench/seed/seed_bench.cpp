@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
     long long accounts = 1'000'000;
-    std::size_t batch = 5000;
+    std::size_t batch = 20000;
     std::string postgres;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];

@@ -48,6 +48,9 @@ TEST_P(InventorySeed, WritesWhatWasAskedInBatchesThatAgreeWithTheList) {
     EXPECT_EQ(s->count("game_accounts", "server_id <> '' AND server_id <> '" + server + "'"), 0) << "only servers, not regions";
     EXPECT_EQ(s->count("game_accounts", "game_id = '" + game + "' AND account_type <> 'QQ' AND login_account <> 'by-hand'"), 0);
     EXPECT_GT(s->count("catalog_account_refs", "kind = 'attribute' AND ref = '" + level + "'"), 0);
+    EXPECT_EQ(s->count("catalog_account_refs", "kind = 'game' AND tenant_id = '" + s->tenantA + "'"), 451) << "every account's game";
+    EXPECT_EQ(s->count("catalog_account_refs", "kind = 'server' AND ref = '" + server + "'"),
+              s->count("game_accounts", "server_id = '" + server + "'"));
 
     auto list = [&](const std::string& extra) {
         auto a = s->call(get("/game-accounts?statuses=all&pageSize=1" + extra, "tenant_a_admin"));
@@ -55,6 +58,26 @@ TEST_P(InventorySeed, WritesWhatWasAskedInBatchesThatAgreeWithTheList) {
         a.body.erase("items");
         return a.body;
     };
+    // The figures the triggers kept through the bulk statements, against the same figures added up from the rows.
+    auto figures = [&](const std::string& from) {
+        return s->scalar("SELECT COUNT(*) || '/' || SUM(accounts) || '/' || SUM(cost_cents) || '/' || SUM(price_cents) || '/' ||"
+                         " SUM(covered) || '/' || SUM(profit_cents) || '/' || SUM(basis_seconds) FROM (" + from + ") f");
+    };
+    auto figuresAgree = [&] {
+        auto counted = figures(
+            "SELECT tenant_id, effective_status, COUNT(*) AS accounts, SUM(COALESCE(cost_cents, 0)) AS cost_cents,"
+            " SUM(COALESCE(price_cents, 0)) AS price_cents,"
+            " SUM(CASE WHEN cost_cents IS NOT NULL AND price_cents IS NOT NULL THEN 1 ELSE 0 END) AS covered,"
+            " SUM(CASE WHEN cost_cents IS NOT NULL AND price_cents IS NOT NULL THEN price_cents - cost_cents ELSE 0 END) AS profit_cents,"
+            " SUM(COALESCE(acquired_at, stocked_at, created_at) / 1000) AS basis_seconds"
+            " FROM game_accounts WHERE deleted_at IS NULL GROUP BY tenant_id, effective_status");
+        EXPECT_EQ(figures("SELECT * FROM game_account_figures WHERE accounts <> 0"), counted);
+        EXPECT_EQ(s->count("game_account_figures", "accounts <> 0"),
+                  s->count("(SELECT DISTINCT tenant_id, effective_status FROM game_accounts) d"))
+            << "one figure row per tenant and status in use";
+    };
+    figuresAgree();
+
     auto kept = list("");
     EXPECT_EQ(kept["total"], 451);
     EXPECT_EQ(kept, list("&createdFrom=2000-01-01")) << "the kept figures agree with a count";
@@ -72,6 +95,7 @@ TEST_P(InventorySeed, WritesWhatWasAskedInBatchesThatAgreeWithTheList) {
                          s->tenantA + "' AND b.number_seq = a.number_seq + 1 AND b.price_cents IS NOT DISTINCT FROM a.price_cents)");
     };
     EXPECT_EQ(logins(s->tenantB), "50");
+    figuresAgree();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, InventorySeed, ::testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace soci {
@@ -24,6 +25,9 @@ struct AccountReferences {
 void recordAccount(soci::session& sql, const std::string& tenantId, const std::string& accountId,
                    const AccountReferences& references);
 void forgetAccount(soci::session& sql, const std::string& tenantId, const std::string& accountId);
+// The same for accounts just created in bulk (nothing recorded for them yet), in one bulk insert.
+void recordNewAccounts(soci::session& sql, const std::string& tenantId,
+                       const std::vector<std::pair<std::string, AccountReferences>>& accounts);
 
 // Whether any account, in any tenant, refers to the record.
 bool gameInUse(soci::session& sql, const std::string& gameId);

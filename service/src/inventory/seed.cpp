@@ -226,15 +226,21 @@ std::int64_t seedAccounts(storage::Storage& storage, const std::vector<SeedGame>
     Generator generator(games, options);
     auto batch = std::max<std::size_t>(1, options.batchRows);
     std::int64_t written = 0;
+    // Every batch on one connection, which keeps the bulk settings (and the pages it has read) throughout.
+    storage::Storage::Lease lease(storage);
+    storage::BulkLoad bulk(lease.sql());
     while (written < options.count) {
         auto n = std::min<std::int64_t>(static_cast<std::int64_t>(batch), options.count - written);
         std::vector<Generator::Made> rows;
         rows.reserve(static_cast<std::size_t>(n));
         for (std::int64_t i = 0; i < n; ++i) rows.push_back(generator.next(first + written + i));
-        storage.write([&](soci::session& sql) {
+        storage.writeOn(lease, [&](soci::session& sql) {
             insertRows(sql, rows);
-            if (options.reportReferences)
-                for (const auto& row : rows) catalog::recordAccount(sql, options.tenantId, row.id, row.refs);
+            if (!options.reportReferences) return;
+            std::vector<std::pair<std::string, catalog::AccountReferences>> refs;
+            refs.reserve(rows.size());
+            for (const auto& row : rows) refs.emplace_back(row.id, row.refs);
+            catalog::recordNewAccounts(sql, options.tenantId, refs);
         });
         written += n;
         if (options.progress) options.progress(written);

@@ -1,6 +1,7 @@
 // Made-up inventory for benchmarks, browser tests and demonstrations: plausible game accounts over the games of
-// the catalogue, written in bulk (one prepared statement, one transaction per batch) straight into the
-// inventory's tables, with numbers from the tenant's sequence. The same seed gives the same accounts.
+// the catalogue, written in bulk (storage::Inserter, one transaction per batch, every batch on one connection
+// with storage::BulkLoad's settings) straight into the inventory's tables, with numbers from the tenant's
+// sequence. The same seed gives the same accounts.
 #pragma once
 
 #include <cstdint>
@@ -41,9 +42,9 @@ struct SeedOptions {
     std::uint64_t seed = 1;
     std::int64_t newestAt = 0;  // accounts are created within `days` before this moment (0: now)
     int days = 720;
-    std::size_t batchRows = 5000;  // accounts per transaction
-    // Keep the catalogue's index of what accounts refer to (one call per account: leave it off for millions of
-    // rows in a benchmark database nobody edits the catalogue of).
+    std::size_t batchRows = 20000;  // accounts per transaction
+    // Keep the catalogue's index of what accounts refer to (a bulk insert of several rows per account: leave it
+    // off for millions of rows in a benchmark database nobody edits the catalogue of).
     bool reportReferences = true;
     // Ids the accounts point to (employees, dictionary items); made-up ids when empty.
     std::vector<std::string> employeeIds, recoveryChannelIds, distributionTagIds, tagIds;

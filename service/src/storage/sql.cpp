@@ -1,7 +1,11 @@
 #include "storage/sql.h"
 
+#include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
 
+#include <algorithm>
+#include <charconv>
 #include <deque>
 #include <optional>
 #include <stdexcept>
@@ -200,6 +204,40 @@ long long update(soci::session& sql, std::string_view table, const Columns& colu
     return exec(sql, q);
 }
 
+BulkLoad::BulkLoad(soci::session& sql) : sql_(sql) {
+    if (dialectOf(sql) != Dialect::Sqlite) return;
+    const std::pair<const char*, long long> settings[] = {
+        {"cache_size", -(512ll << 10)},  // KiB: 512 MiB at most, taken only as pages are read
+        {"temp_store", 2},                // MEMORY
+        {"synchronous", 1},               // NORMAL
+        {"wal_autocheckpoint", 16384},    // pages: 64 MiB of log
+    };
+    try {
+        for (const auto& [name, value] : settings) {
+            long long was = 0;
+            sql << "PRAGMA " + std::string(name), soci::into(was);
+            saved_.emplace_back(name, was);
+            sql << "PRAGMA " + std::string(name) + " = " + std::to_string(value);
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+}
+
+BulkLoad::~BulkLoad() { restore(); }
+
+void BulkLoad::restore() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+        try {
+            sql_ << "PRAGMA " + it->first + " = " + std::to_string(it->second);
+        } catch (const std::exception&) {
+            // The connection is going away; its settings go with it.
+        }
+    }
+    saved_.clear();
+}
+
 Dialect dialectOf(soci::session& sql) {
     return sql.get_backend_name() == "postgresql" ? Dialect::Postgres : Dialect::Sqlite;
 }
@@ -227,79 +265,186 @@ std::string foldedColumn(Dialect dialect, std::string_view column) {
 }
 
 struct Inserter::Impl {
-    soci::session& sql;
-    std::string head;  // INSERT INTO table (columns) VALUES
-    std::size_t width = 0;
-    bool batched = false;
-    // SQLite: the prepared statement and the values it is bound to.
-    std::vector<std::string> texts;
-    std::vector<soci::indicator> indicators;
-    std::optional<soci::statement> statement;
-    // PostgreSQL: the rows waiting for the next statement.
-    std::vector<std::vector<Value>> pending;
-    static constexpr std::size_t kRowsPerStatement = 200;
-
-    explicit Impl(soci::session& s) : sql(s) {}
-    void flush() {
-        if (pending.empty()) return;
-        Sql q(head);
-        for (std::size_t r = 0; r < pending.size(); ++r) {
-            q.text(r ? ", (" : "(");
-            for (std::size_t i = 0; i < width; ++i) q.text(i ? ", " : "").bind(pending[r][i]);
-            q.text(")");
-        }
-        pending.clear();
-        exec(sql, q);
-    }
+    virtual ~Impl() = default;
+    virtual void add(const std::vector<Value>& values) = 0;
+    virtual void flush() = 0;
 };
 
-Inserter::Inserter(soci::session& sql, std::string_view table, std::vector<std::string> columns) : impl_(std::make_unique<Impl>(sql)) {
+namespace {
+
+std::string columnList(std::string_view table, const std::vector<std::string>& columns) {
+    std::string out = std::string(table) + " (";
+    for (std::size_t i = 0; i < columns.size(); ++i) out += (i ? ", " : "") + columns[i];
+    return out + ")";
+}
+
+// SQLite: statements of many rows, prepared once and run again for every full set of rows. Each run of an INSERT
+// into a table with triggers keeps a statement journal of every page it touches, so rows per statement divide
+// that work. Placeholders are positional, bound straight through SQLite's interface, each value with its own
+// type (as every other statement binds them).
+class SqliteInserter final : public Inserter::Impl {
+public:
+    SqliteInserter(soci::session& sql, std::string_view table, const std::vector<std::string>& columns)
+        : head_("INSERT INTO " + columnList(table, columns) + " VALUES "), width_(columns.size()) {
+        auto* backend = static_cast<soci::sqlite3_session_backend*>(sql.get_backend());
+        if (!backend || !backend->conn_) throw std::logic_error("the bulk insert needs an open SQLite connection");
+        db_ = backend->conn_;
+        auto limit = static_cast<std::size_t>(sqlite_api::sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+        rowsPerStatement_ = std::max<std::size_t>(1, std::min(kRowsPerStatement, limit / width_));
+        pending_.reserve(rowsPerStatement_);
+    }
+    ~SqliteInserter() override { sqlite_api::sqlite3_finalize(full_); }
+
+    void add(const std::vector<Value>& values) override {
+        pending_.push_back(values);
+        if (pending_.size() < rowsPerStatement_) return;
+        if (!full_) full_ = prepare(rowsPerStatement_);
+        run(full_);
+    }
+    void flush() override {
+        if (pending_.empty()) return;
+        auto* tail = prepare(pending_.size());
+        try {
+            run(tail);
+        } catch (...) {
+            sqlite_api::sqlite3_finalize(tail);
+            throw;
+        }
+        sqlite_api::sqlite3_finalize(tail);
+    }
+
+private:
+    static constexpr std::size_t kRowsPerStatement = 200;
+
+    [[noreturn]] void fail() { throw std::runtime_error(std::string("sqlite3 bulk insert: ") + sqlite_api::sqlite3_errmsg(db_)); }
+
+    sqlite_api::sqlite3_stmt* prepare(std::size_t rows) {
+        std::string text = head_;
+        for (std::size_t r = 0; r < rows; ++r) {
+            text += r ? ", (" : "(";
+            for (std::size_t i = 0; i < width_; ++i) text += i ? ", ?" : "?";
+            text += ")";
+        }
+        sqlite_api::sqlite3_stmt* statement = nullptr;
+        if (sqlite_api::sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &statement, nullptr) != SQLITE_OK) fail();
+        return statement;
+    }
+
+    void run(sqlite_api::sqlite3_stmt* statement) {
+        int slot = 0;
+        for (const auto& row : pending_) {
+            for (const auto& value : row) {
+                ++slot;
+                int rc = std::visit(
+                    [&](const auto& x) {
+                        using T = std::decay_t<decltype(x)>;
+                        if constexpr (std::is_same_v<T, Null>) return sqlite_api::sqlite3_bind_null(statement, slot);
+                        else if constexpr (std::is_same_v<T, std::string>)
+                            return sqlite_api::sqlite3_bind_text(statement, slot, x.data(), static_cast<int>(x.size()), SQLITE_STATIC);
+                        else if constexpr (std::is_same_v<T, std::int64_t>) return sqlite_api::sqlite3_bind_int64(statement, slot, x);
+                        else return sqlite_api::sqlite3_bind_double(statement, slot, x);
+                    },
+                    value);
+                if (rc != SQLITE_OK) fail();
+            }
+        }
+        int rc = sqlite_api::sqlite3_step(statement);
+        sqlite_api::sqlite3_reset(statement);
+        sqlite_api::sqlite3_clear_bindings(statement);
+        pending_.clear();
+        if (rc != SQLITE_DONE) fail();
+    }
+
+    std::string head_;
+    std::size_t width_;
+    std::size_t rowsPerStatement_ = 1;
+    sqlite_api::sqlite3* db_ = nullptr;
+    sqlite_api::sqlite3_stmt* full_ = nullptr;
+    std::vector<std::vector<Value>> pending_;
+};
+
+// PostgreSQL: COPY in text form, the database's own bulk path (row and statement triggers fire as for INSERT).
+// A connection runs one COPY at a time, so rows gather here and each flush is a whole COPY of its own; two
+// inserters may then fill in turn on one connection.
+class PostgresInserter final : public Inserter::Impl {
+public:
+    PostgresInserter(soci::session& sql, std::string_view table, const std::vector<std::string>& columns)
+        : copy_("COPY " + columnList(table, columns) + " FROM STDIN") {
+        auto* backend = static_cast<soci::postgresql_session_backend*>(sql.get_backend());
+        if (!backend || !backend->conn_) throw std::logic_error("the bulk insert needs an open PostgreSQL connection");
+        conn_ = backend->conn_;
+    }
+
+    void add(const std::vector<Value>& values) override {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i) data_ += '\t';
+            std::visit(
+                [&](const auto& x) {
+                    using T = std::decay_t<decltype(x)>;
+                    if constexpr (std::is_same_v<T, Null>) {
+                        data_ += "\\N";
+                    } else if constexpr (std::is_same_v<T, std::string>) {
+                        for (char c : x) {
+                            switch (c) {
+                                case '\\': data_ += "\\\\"; break;
+                                case '\n': data_ += "\\n"; break;
+                                case '\r': data_ += "\\r"; break;
+                                case '\t': data_ += "\\t"; break;
+                                default: data_ += c;
+                            }
+                        }
+                    } else {
+                        char buffer[32];
+                        auto end = std::to_chars(buffer, buffer + sizeof buffer, x).ptr;
+                        data_.append(buffer, end);
+                    }
+                },
+                values[i]);
+        }
+        data_ += '\n';
+        if (data_.size() >= kFlushBytes) flush();
+    }
+
+    void flush() override {
+        if (data_.empty()) return;
+        std::string data;
+        data.swap(data_);
+        PGresult* started = PQexec(conn_, copy_.c_str());
+        bool copying = PQresultStatus(started) == PGRES_COPY_IN;
+        std::string error = copying ? "" : PQresultErrorMessage(started);
+        PQclear(started);
+        if (!copying) throw std::runtime_error("bulk insert: " + error);
+        if (PQputCopyData(conn_, data.data(), static_cast<int>(data.size())) != 1) error = PQerrorMessage(conn_);
+        if (PQputCopyEnd(conn_, error.empty() ? nullptr : error.c_str()) != 1 && error.empty()) error = PQerrorMessage(conn_);
+        // The COPY's outcome, then the end of its results.
+        while (PGresult* result = PQgetResult(conn_)) {
+            if (PQresultStatus(result) != PGRES_COMMAND_OK && error.empty()) error = PQresultErrorMessage(result);
+            PQclear(result);
+        }
+        if (!error.empty()) throw std::runtime_error("bulk insert: " + error);
+    }
+
+private:
+    static constexpr std::size_t kFlushBytes = 8u << 20;
+    std::string copy_;
+    PGconn* conn_ = nullptr;
+    std::string data_;
+};
+
+}  // namespace
+
+Inserter::Inserter(soci::session& sql, std::string_view table, std::vector<std::string> columns) {
     if (columns.empty()) throw std::logic_error("an insert needs columns");
-    auto& m = *impl_;
-    m.width = columns.size();
-    m.head = "INSERT INTO " + std::string(table) + " (";
-    for (std::size_t i = 0; i < columns.size(); ++i) m.head += (i ? ", " : "") + columns[i];
-    m.head += ") VALUES ";
-    // SQLite looks its named placeholders up one by one, so a statement of many rows costs quadratic time there.
-    m.batched = dialectOf(sql) == Dialect::Postgres;
-    if (m.batched) return;
-    std::string text = m.head + "(";
-    for (std::size_t i = 0; i < m.width; ++i) text += (i ? ", :p" : ":p") + std::to_string(i + 1);
-    text += ")";
-    m.texts.resize(m.width);
-    m.indicators.assign(m.width, soci::i_ok);
-    auto prepared = (sql.prepare << text);
-    for (std::size_t i = 0; i < m.width; ++i) prepared, soci::use(m.texts[i], m.indicators[i]);
-    m.statement.emplace(prepared);
+    width_ = columns.size();
+    if (dialectOf(sql) == Dialect::Postgres) impl_ = std::make_unique<PostgresInserter>(sql, table, columns);
+    else impl_ = std::make_unique<SqliteInserter>(sql, table, columns);
 }
 
 Inserter::~Inserter() = default;
 
 void Inserter::add(const std::vector<Value>& values) {
-    auto& m = *impl_;
-    if (values.size() != m.width) throw std::logic_error("an inserted row has the wrong number of values");
-    if (m.batched) {
-        m.pending.push_back(values);
-        if (m.pending.size() >= Impl::kRowsPerStatement) m.flush();
-        return;
-    }
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        m.indicators[i] = soci::i_ok;
-        std::visit(
-            [&](const auto& x) {
-                using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, Null>) {
-                    m.texts[i].clear();
-                    m.indicators[i] = soci::i_null;
-                } else if constexpr (std::is_same_v<T, std::string>) {
-                    m.texts[i] = x;
-                } else {
-                    m.texts[i] = std::to_string(x);
-                }
-            },
-            values[i]);
-    }
-    m.statement->execute(true);
+    if (values.size() != width_) throw std::logic_error("an inserted row has the wrong number of values");
+    impl_->add(values);
 }
 
 void Inserter::finish() { impl_->flush(); }

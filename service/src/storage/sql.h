@@ -115,11 +115,13 @@ void insert(soci::session& sql, std::string_view table, const Columns& columns);
 long long update(soci::session& sql, std::string_view table, const Columns& columns, const Sql& where);
 
 // Many rows into one table (bulk loading: seeding, imports), as each database takes them fastest: SQLite through
-// one prepared statement run per row, PostgreSQL in statements of many rows. Values travel as text, which both
-// databases convert to the column's type, so a column may take NULL in one row and a number in the next. Run it
-// inside a write transaction and call finish() before it commits: rows still held are written only then.
+// a prepared statement of many rows run again for every full set, PostgreSQL through COPY. Each value keeps its
+// own type, so a column may take NULL in one row and a number in the next. Run it inside a write transaction and
+// call finish() before it commits: rows still held are written only then. A failed write leaves the transaction
+// to be rolled back.
 class Inserter {
 public:
+    struct Impl;
     Inserter(soci::session& sql, std::string_view table, std::vector<std::string> columns);
     ~Inserter();
     Inserter(const Inserter&) = delete;
@@ -129,8 +131,26 @@ public:
     void finish();
 
 private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
+    std::size_t width_ = 0;
+};
+
+// SQLite settings of one connection for a bulk load of many transactions (seeding), held for the life of the
+// object and then put back: a page cache that holds the indexes the load keeps touching, statement journals in
+// memory, commits made durable at checkpoints rather than each (a power cut may lose the last batches, never
+// corrupt the database) and checkpoints further apart. Make it outside a transaction, on the connection that
+// runs the load. Nothing on PostgreSQL.
+class BulkLoad {
+public:
+    explicit BulkLoad(soci::session& sql);
+    ~BulkLoad();
+    BulkLoad(const BulkLoad&) = delete;
+    BulkLoad& operator=(const BulkLoad&) = delete;
+
+private:
+    void restore();
+    soci::session& sql_;
+    std::vector<std::pair<std::string, long long>> saved_;
 };
 
 // The dialect of the connection.

@@ -14,6 +14,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 namespace soci {
 class session;
@@ -111,6 +112,13 @@ public:
     template <class F>
     decltype(auto) write(F&& f) {
         Lease lease(*this);
+        return writeOn(lease, std::forward<F>(f));
+    }
+
+    // The same on a connection already leased, for work of many transactions that must stay on one connection
+    // (a bulk load that holds settings of its connection for its whole run).
+    template <class F>
+    decltype(auto) writeOn(Lease& lease, F&& f) {
         begin(lease);
         try {
             if constexpr (std::is_void_v<decltype(f(lease.sql()))>) {
