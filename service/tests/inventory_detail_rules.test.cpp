@@ -110,7 +110,7 @@ TEST(AccountActionRules, HistoryCarriesTheActionAndItsReason) {
     EXPECT_EQ(historyReason(A::MarkProblem, "买家投诉"), "标记问题号：买家投诉");
     EXPECT_EQ(historyReason(A::RecoveryComplete, ""), "完成回收");
     for (const auto& spec : accountActions()) {
-        EXPECT_EQ(&specOf(spec.action), &spec);
+        EXPECT_EQ(&ruleOf(spec.action), &spec);
         EXPECT_TRUE(spec.permission.starts_with("account.")) << spec.path;
         EXPECT_EQ(spec.permission.substr(8), spec.path) << "each action has the key of its own name";
     }

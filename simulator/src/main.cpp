@@ -177,11 +177,11 @@ int main(int argc, char** argv) {
             } else if (a == "--listen") {
                 listen = value();
             } else if (a == "--machine") {
-                auto spec = value();
+                auto list = value();
                 std::vector<std::string> f;
                 for (std::size_t at = 0;;) {
-                    auto next = spec.find(':', at);
-                    f.push_back(spec.substr(at, next == std::string::npos ? std::string::npos : next - at));
+                    auto next = list.find(':', at);
+                    f.push_back(list.substr(at, next == std::string::npos ? std::string::npos : next - at));
                     if (next == std::string::npos) break;
                     at = next + 1;
                 }

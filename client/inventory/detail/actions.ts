@@ -9,7 +9,7 @@ export interface ActionReason {
   max?: number
 }
 
-export interface ActionSpec {
+export interface ActionRule {
   key: AccountActionKey
   title: string
   permission: string
@@ -20,7 +20,7 @@ export interface ActionSpec {
 
 const KEPT_IN_HISTORY = '填写原因，操作会保留在账号历史中'
 
-export const ACTIONS: Readonly<Record<AccountActionKey, ActionSpec>> = {
+export const ACTIONS: Readonly<Record<AccountActionKey, ActionRule>> = {
   'mark-problem': {
     key: 'mark-problem',
     title: '标记问题号',
@@ -95,8 +95,8 @@ export const actionVisible = (key: AccountActionKey, a: GameAccount, can: (permi
   can(ACTIONS[key].permission) && actionApplies(key, a)
 
 /** The form of an action's reason: required ones "请填写{label}", all at most `max` characters. */
-export function reasonSchema(spec: ActionSpec) {
-  const reason = spec.reason
+export function reasonSchema(rule: ActionRule) {
+  const reason = rule.reason
   return z.object({
     reason: z.string().superRefine((value, context) => {
       if (!reason) return

@@ -9,8 +9,8 @@ import { IMAGE_MESSAGES, MAX_IMAGE_BYTES, prepareImage, scaledSize, type ImageCo
 import { publicCopy } from './publicProduct'
 import { movedForward, replacedIn, withPurposeOrder } from './screenshots'
 
-const shots = (spec: string): Screenshot[] =>
-  spec.split(' ').map((entry) => {
+const shots = (shape: string): Screenshot[] =>
+  shape.split(' ').map((entry) => {
     const [id, purpose] = entry.split(':')
     return { id, purpose, listingId: '' }
   })

@@ -179,7 +179,7 @@ export interface AccountPreset extends Partial<StandardValues> {
   gameAttributes?: Record<string, AttributeValue>
 }
 
-/** The stored account the edit form starts from (the record of Part 4.1 as the detail reads it). */
+/** The stored account the edit form starts from (the account record as the detail reads it). */
 export interface StoredAccount {
   id: string
   number?: string

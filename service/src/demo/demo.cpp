@@ -195,17 +195,17 @@ void ensureDepartmentsAndRoles(storage::Storage& storage, const Principal& admin
             added = true;
         }
         auto roles = roles::tenantRoles(c.sql, tenantId);
-        for (const auto& spec : kRoles) {
-            auto it = std::find_if(roles.begin(), roles.end(), [&](const auto& r) { return r.name == spec.name; });
+        for (const auto& entry : kRoles) {
+            auto it = std::find_if(roles.begin(), roles.end(), [&](const auto& r) { return r.name == entry.name; });
             if (it != roles.end()) {
-                roleIds[spec.name] = it->id;
+                roleIds[entry.name] = it->id;
                 continue;
             }
-            for (const auto& k : spec.keys)
+            for (const auto& k : entry.keys)
                 if (!permissions::tenantKeys().count(k)) throw std::logic_error("demo role with an unknown key: " + k);
-            Role role{tools::newId(), spec.name, spec.description, true, spec.keys};
+            Role role{tools::newId(), entry.name, entry.description, true, entry.keys};
             roles::insertTenantRole(c.sql, tenantId, role, roles::nextTenantRoleOrder(c.sql, tenantId));
-            roleIds[spec.name] = role.id;
+            roleIds[entry.name] = role.id;
             added = true;
         }
         if (added) repo::markAccessChanged(c.sql);
@@ -218,11 +218,11 @@ std::vector<std::string> ensureStaff(storage::Storage& storage, const tools::Pas
                                      const std::map<std::string, std::string>& roleIds, bool reset,
                                      std::vector<DemoLogin>& logins) {
     std::vector<std::string> ids;
-    for (const auto& spec : kStaff) {
-        DemoLogin shown{spec.role + "（" + spec.department + "）", spec.displayName, spec.username, {}};
-        auto found = storage.read([&](soci::session& sql) { return repo::findLoginByUsername(sql, spec.username); });
+    for (const auto& entry : kStaff) {
+        DemoLogin shown{entry.role + "（" + entry.department + "）", entry.displayName, entry.username, {}};
+        auto found = storage.read([&](soci::session& sql) { return repo::findLoginByUsername(sql, entry.username); });
         if (found && (found->kind != loginKind::employee || found->tenantId != admin.tenantId))
-            throw std::invalid_argument("用户名 " + spec.username + " 已被其他账号使用，无法建立演示员工");
+            throw std::invalid_argument("用户名 " + entry.username + " 已被其他账号使用，无法建立演示员工");
         if (!found || reset) {
             shown.password = newPassword();
             auto hash = passwords.hash(shown.password);
@@ -234,16 +234,16 @@ std::vector<std::string> ensureStaff(storage::Storage& storage, const tools::Pas
             } else {
                 Login l;
                 l.id = tools::newId();
-                l.username = spec.username;
+                l.username = entry.username;
                 l.passwordHash = hash;
-                l.displayName = spec.displayName;
+                l.displayName = entry.displayName;
                 l.kind = loginKind::employee;
                 l.tenantId = admin.tenantId;
                 writeAs(storage, admin, "演示数据：新建员工", [&](Change& c) {
                     repo::insertLogin(c.sql, l);
-                    repo::upsertMembership(c.sql, Membership{l.id, admin.tenantId, false, {roleIds.at(spec.role)}});
-                    organization::placeEmployee(c, admin.tenantId, l.id, departmentIds.at(spec.department));
-                    c.target(l.id, spec.displayName);
+                    repo::upsertMembership(c.sql, Membership{l.id, admin.tenantId, false, {roleIds.at(entry.role)}});
+                    organization::placeEmployee(c, admin.tenantId, l.id, departmentIds.at(entry.department));
+                    c.target(l.id, entry.displayName);
                 });
                 found = l;
             }
@@ -281,12 +281,12 @@ void ensureStores(storage::Storage& storage, const tools::SecretBox& box, const 
                   std::vector<std::string>& notes) {
     auto stores = storage.read([&](soci::session& sql) { return channels::storesOf(sql, admin.tenantId); });
     channels::StoreSecrets secrets(box);
-    for (const auto& spec : kStores) {
-        if (std::any_of(stores.begin(), stores.end(), [&](const auto& s) { return s.storeName == spec.name; })) continue;
-        auto in = channels::readStoreInput(input::Object(nlohmann::json{{"channelCode", spec.channel},
-                                                                        {"accountType", spec.identity},
-                                                                        {"storeName", spec.name},
-                                                                        {"notes", spec.notes}}),
+    for (const auto& entry : kStores) {
+        if (std::any_of(stores.begin(), stores.end(), [&](const auto& s) { return s.storeName == entry.name; })) continue;
+        auto in = channels::readStoreInput(input::Object(nlohmann::json{{"channelCode", entry.channel},
+                                                                        {"accountType", entry.identity},
+                                                                        {"storeName", entry.name},
+                                                                        {"notes", entry.notes}}),
                                            true);
         try {
             writeAs(storage, admin, "新建店铺", [&](Change& c) {
@@ -294,7 +294,7 @@ void ensureStores(storage::Storage& storage, const tools::SecretBox& box, const 
                 c.target(s.id, s.title());
             });
         } catch (const ApiError& e) {
-            notes.push_back("未建店铺「" + spec.name + "」：" + e.message);
+            notes.push_back("未建店铺「" + entry.name + "」：" + e.message);
         }
     }
 }
@@ -304,7 +304,7 @@ struct GameWords {
     std::string name;
     std::map<std::string, std::string> types, servers, options;
     std::vector<catalog::AttributeDefinition> definitions;
-    const GameSpec* spec = nullptr;
+    const GameDef* entry = nullptr;
 };
 
 std::map<std::string, GameWords> gameWords(soci::session& sql) {
@@ -312,7 +312,7 @@ std::map<std::string, GameWords> gameWords(soci::session& sql) {
     for (const auto& g : catalog::allGames(sql)) {
         auto& w = out[g.id];
         w.name = g.name;
-        w.spec = findDemoGame(g.code);
+        w.entry = findDemoGame(g.code);
         for (const auto& t : g.accountTypes) w.types[t.code] = t.name;
         for (const auto& s : catalog::serversOf(sql, g.id)) w.servers[s.id] = s.name;
         auto form = catalog::formOf(sql, g.id);
@@ -362,11 +362,11 @@ std::string titleOf(const GameWords& w, const inventory::GameAccount& a) {
 
 // The generator leaves text attributes as placeholders; the demo gives them the game's own phrases.
 void fillTexts(const GameWords& w, inventory::GameAccount& a, std::mt19937_64& random) {
-    if (!w.spec) return;
+    if (!w.entry) return;
     for (const auto& d : w.definitions) {
         if (d.valueType != "string" || !a.gameAttributes.contains(d.id)) continue;
-        for (const auto& spec : w.spec->attributes)
-            if (spec.code == d.code && !spec.samples.empty()) a.gameAttributes[d.id] = spec.samples[random() % spec.samples.size()];
+        for (const auto& entry : w.entry->attributes)
+            if (entry.code == d.code && !entry.samples.empty()) a.gameAttributes[d.id] = entry.samples[random() % entry.samples.size()];
     }
 }
 

@@ -14,24 +14,24 @@ namespace wb::demo {
 
 namespace {
 
-AttributeSpec select(std::string code, std::string label, std::string group, std::vector<std::string> options,
+AttributeDef select(std::string code, std::string label, std::string group, std::vector<std::string> options,
                      bool filterable = true) {
-    AttributeSpec a{std::move(code), std::move(label), "select", std::move(group)};
+    AttributeDef a{std::move(code), std::move(label), "select", std::move(group)};
     a.options = std::move(options);
     a.filterable = filterable;
     a.isPublic = true;
     return a;
 }
-AttributeSpec multi(std::string code, std::string label, std::string group, std::vector<std::string> options) {
-    AttributeSpec a{std::move(code), std::move(label), "multi_select", std::move(group)};
+AttributeDef multi(std::string code, std::string label, std::string group, std::vector<std::string> options) {
+    AttributeDef a{std::move(code), std::move(label), "multi_select", std::move(group)};
     a.options = std::move(options);
     a.filterable = true;
     a.isPublic = true;
     return a;
 }
-AttributeSpec number(std::string code, std::string label, std::string group, std::string unit, std::string min,
+AttributeDef number(std::string code, std::string label, std::string group, std::string unit, std::string min,
                      std::string max, bool integer = true) {
-    AttributeSpec a{std::move(code), std::move(label), "number", std::move(group), std::move(unit)};
+    AttributeDef a{std::move(code), std::move(label), "number", std::move(group), std::move(unit)};
     a.min = std::move(min);
     a.max = std::move(max);
     a.integer = integer;
@@ -39,23 +39,23 @@ AttributeSpec number(std::string code, std::string label, std::string group, std
     a.isPublic = true;
     return a;
 }
-AttributeSpec toggle(std::string code, std::string label, std::string group) {
-    AttributeSpec a{std::move(code), std::move(label), "switch", std::move(group)};
+AttributeDef toggle(std::string code, std::string label, std::string group) {
+    AttributeDef a{std::move(code), std::move(label), "switch", std::move(group)};
     a.filterable = true;
     a.isPublic = true;
     return a;
 }
-AttributeSpec text(std::string code, std::string label, std::string group, std::vector<std::string> samples,
+AttributeDef text(std::string code, std::string label, std::string group, std::vector<std::string> samples,
                    std::string control = "text") {
-    AttributeSpec a{std::move(code), std::move(label), std::move(control), std::move(group)};
+    AttributeDef a{std::move(code), std::move(label), std::move(control), std::move(group)};
     a.samples = std::move(samples);
     return a;
 }
 
-std::vector<GameSpec> makeGames() {
-    std::vector<GameSpec> games;
+std::vector<GameDef> makeGames() {
+    std::vector<GameDef> games;
     {
-        GameSpec g{"wzry", "王者荣耀"};
+        GameDef g{"wzry", "王者荣耀"};
         g.accountTypes = {{"android", "安卓"}, {"ios", "苹果"}};  // QQ or WeChat is the region
         g.groups = {"基础信息", "英雄与皮肤", "其他"};
         auto rank = select("rank", "当前段位", "基础信息",
@@ -79,7 +79,7 @@ std::vector<GameSpec> makeGames() {
         games.push_back(std::move(g));
     }
     {
-        GameSpec g{"hpjy", "和平精英"};
+        GameDef g{"hpjy", "和平精英"};
         g.accountTypes = {{"android", "安卓"}, {"ios", "苹果"}};  // QQ or WeChat is the region
         g.groups = {"基础信息", "仓库", "其他"};
         g.attributes = {
@@ -98,7 +98,7 @@ std::vector<GameSpec> makeGames() {
         games.push_back(std::move(g));
     }
     {
-        GameSpec g{"ys", "原神"};
+        GameDef g{"ys", "原神"};
         g.accountTypes = {{"phone", "手机号注册"}, {"email", "邮箱注册"}};  // 国服 or 国际服 is the region
         g.groups = {"基础信息", "角色与武器"};
         g.attributes = {
@@ -118,7 +118,7 @@ std::vector<GameSpec> makeGames() {
         games.push_back(std::move(g));
     }
     {
-        GameSpec g{"sjz", "三角洲行动"};
+        GameDef g{"sjz", "三角洲行动"};
         g.accountTypes = {{"qq", "QQ"}, {"wechat", "微信"}};
         g.groups = {"基础信息", "仓库"};
         g.attributes = {
@@ -138,15 +138,15 @@ std::vector<GameSpec> makeGames() {
 
 std::string optionCode(std::size_t i) { return "o" + std::to_string(i + 1); }
 
-void addGame(Change& c, const GameSpec& spec) {
+void addGame(Change& c, const GameDef& def) {
     catalog::Game game;
     game.id = tools::newId();
-    game.name = spec.name;
-    game.code = spec.code;
+    game.name = def.name;
+    game.code = def.code;
     insertGame(c, game);
     std::vector<catalog::AccountType> types;
     std::int64_t order = 0;
-    for (const auto& [code, name] : spec.accountTypes) {
+    for (const auto& [code, name] : def.accountTypes) {
         catalog::AccountType t;
         t.code = code;
         t.name = name;
@@ -157,7 +157,7 @@ void addGame(Change& c, const GameSpec& spec) {
 
     std::map<std::string, std::string> groupIds;
     order = 0;
-    for (const auto& name : spec.groups) {
+    for (const auto& name : def.groups) {
         catalog::AttributeGroup group;
         group.id = tools::newId();
         group.gameId = game.id;
@@ -167,7 +167,7 @@ void addGame(Change& c, const GameSpec& spec) {
         groupIds[name] = group.id;
     }
     order = 0;
-    for (const auto& a : spec.attributes) {
+    for (const auto& a : def.attributes) {
         catalog::AttributeDefinition d;
         d.id = tools::newId();
         d.gameId = game.id;
@@ -201,20 +201,20 @@ void addGame(Change& c, const GameSpec& spec) {
             catalog::insertOption(c, o);
         }
     }
-    for (std::size_t r = 0; r < spec.regions.size(); ++r) {
+    for (std::size_t r = 0; r < def.regions.size(); ++r) {
         catalog::GameServer region;
         region.id = tools::newId();
         region.gameId = game.id;
-        region.name = spec.regions[r].name;
+        region.name = def.regions[r].name;
         region.code = "R" + std::to_string(r + 1);
         region.sortOrder = static_cast<std::int64_t>(r);
         catalog::insertServer(c, region);
-        for (std::size_t s = 0; s < spec.regions[r].servers.size(); ++s) {
+        for (std::size_t s = 0; s < def.regions[r].servers.size(); ++s) {
             catalog::GameServer server;
             server.id = tools::newId();
             server.gameId = game.id;
             server.parentId = region.id;
-            server.name = spec.regions[r].servers[s];
+            server.name = def.regions[r].servers[s];
             server.code = region.code + "S" + std::to_string(s + 1);
             server.sortOrder = static_cast<std::int64_t>(s);
             catalog::insertServer(c, server);
@@ -225,12 +225,12 @@ void addGame(Change& c, const GameSpec& spec) {
 
 }  // namespace
 
-const std::vector<GameSpec>& demoGames() {
-    static const std::vector<GameSpec> games = makeGames();
+const std::vector<GameDef>& demoGames() {
+    static const std::vector<GameDef> games = makeGames();
     return games;
 }
 
-const GameSpec* findDemoGame(const std::string& code) {
+const GameDef* findDemoGame(const std::string& code) {
     for (const auto& g : demoGames())
         if (g.code == code) return &g;
     return nullptr;
@@ -238,10 +238,10 @@ const GameSpec* findDemoGame(const std::string& code) {
 
 int ensureCatalogue(storage::Storage& storage, const Principal& operatorPrincipal) {
     int added = 0;
-    for (const auto& spec : demoGames()) {
-        auto exists = storage.read([&](soci::session& sql) { return catalog::gameCodeTaken(sql, spec.code); });
+    for (const auto& def : demoGames()) {
+        auto exists = storage.read([&](soci::session& sql) { return catalog::gameCodeTaken(sql, def.code); });
         if (exists) continue;
-        writeAs(storage, operatorPrincipal, "演示数据：新建游戏", [&](Change& c) { addGame(c, spec); });
+        writeAs(storage, operatorPrincipal, "演示数据：新建游戏", [&](Change& c) { addGame(c, def); });
         ++added;
     }
     return added;

@@ -14,7 +14,7 @@ class Storage;
 
 namespace wb::demo {
 
-struct AttributeSpec {
+struct AttributeDef {
     std::string code;
     std::string label;
     std::string control;  // text, textarea, number, select, multi_select, radio, switch
@@ -32,17 +32,17 @@ struct ServerRegion {
     std::string name;
     std::vector<std::string> servers;
 };
-struct GameSpec {
+struct GameDef {
     std::string code;
     std::string name;
     std::vector<std::pair<std::string, std::string>> accountTypes;  // code, name
     std::vector<std::string> groups;
-    std::vector<AttributeSpec> attributes;
+    std::vector<AttributeDef> attributes;
     std::vector<ServerRegion> regions;
 };
 
-const std::vector<GameSpec>& demoGames();
-const GameSpec* findDemoGame(const std::string& code);
+const std::vector<GameDef>& demoGames();
+const GameDef* findDemoGame(const std::string& code);
 
 // Adds the demo games the catalogue does not hold yet (by code); a game that exists is left as it is, edits and
 // all. Returns how many were added.

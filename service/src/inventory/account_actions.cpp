@@ -4,8 +4,8 @@
 
 namespace wb::inventory {
 
-const std::vector<ActionSpec>& accountActions() {
-    static const std::vector<ActionSpec> v = {
+const std::vector<ActionRule>& accountActions() {
+    static const std::vector<ActionRule> v = {
         {AccountAction::MarkProblem, "mark-problem", "account.mark-problem", "标记问题号", ReasonRule::Required, "问题号理由", 500},
         {AccountAction::Restore, "restore", "account.restore", "恢复正常", ReasonRule::Required, "操作原因", 500},
         {AccountAction::Void, "void", "account.void", "作废账号", ReasonRule::Required, "作废理由", 500},
@@ -16,10 +16,10 @@ const std::vector<ActionSpec>& accountActions() {
     return v;
 }
 
-const ActionSpec& specOf(AccountAction action) {
+const ActionRule& ruleOf(AccountAction action) {
     for (const auto& s : accountActions())
         if (s.action == action) return s;
-    throw std::logic_error("an account action without a spec");
+    throw std::logic_error("an account action without a rule");
 }
 
 namespace {
@@ -92,7 +92,7 @@ GameAccount applyAction(AccountAction action, GameAccount a, const std::string& 
 }
 
 std::string historyReason(AccountAction action, const std::string& reason) {
-    std::string title(specOf(action).title);
+    std::string title(ruleOf(action).title);
     return reason.empty() ? title : title + "：" + reason;
 }
 

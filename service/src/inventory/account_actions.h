@@ -18,7 +18,7 @@ enum class AccountAction { MarkProblem, Restore, Void, VoidRestore, RecoveryComp
 // How an action asks for its reason.
 enum class ReasonRule { None, Optional, Required };
 
-struct ActionSpec {
+struct ActionRule {
     AccountAction action;
     std::string_view path;        // the last segment of /game-accounts/{id}/actions/{path}
     std::string_view permission;  // the key the route requires
@@ -27,8 +27,8 @@ struct ActionSpec {
     std::string_view reasonLabel;  // the field's label in messages
     std::size_t reasonMaxChars;
 };
-const std::vector<ActionSpec>& accountActions();
-const ActionSpec& specOf(AccountAction action);
+const std::vector<ActionRule>& accountActions();
+const ActionRule& ruleOf(AccountAction action);
 
 // The value voidSource takes when a process, not a person, voided the account; such accounts cannot be
 // restored.

@@ -39,10 +39,10 @@ void bindDetailRoutes(Router& r, const Vault& vault) {
     r.post("/game-accounts/{id}/screenshots/order", screenshots, orderScreenshots);
     r.get("/game-accounts/{id}/data-sources", view, showDataSources);
     r.get("/game-accounts/{id}/public-product", view, showPublicProduct);
-    for (const auto& spec : accountActions()) {
-        auto action = spec.action;
-        r.post("/game-accounts/{id}/actions/" + std::string(spec.path),
-               {.access = Access::Tenant, .permission = Permission(spec.permission.data()), .body = BodyKind::Json},
+    for (const auto& rule : accountActions()) {
+        auto action = rule.action;
+        r.post("/game-accounts/{id}/actions/" + std::string(rule.path),
+               {.access = Access::Tenant, .permission = Permission(rule.permission.data()), .body = BodyKind::Json},
                [action](RequestContext& ctx) { return runAction(ctx, action); });
     }
 }
@@ -156,14 +156,14 @@ Reply showPublicProduct(RequestContext& ctx) {
 
 namespace {
 
-std::string readReason(const input::Object& in, const ActionSpec& spec) {
-    std::string label(spec.reasonLabel);
+std::string readReason(const input::Object& in, const ActionRule& action) {
+    std::string label(action.reasonLabel);
     input::Text rule{.label = label,
-                     .maxChars = spec.reasonMaxChars,
-                     .tooLong = label + "最多 " + std::to_string(spec.reasonMaxChars) + " 个字"};
-    switch (spec.reason) {
+                     .maxChars = action.reasonMaxChars,
+                     .tooLong = label + "最多 " + std::to_string(action.reasonMaxChars) + " 个字"};
+    switch (action.reason) {
         case ReasonRule::None: return "";
-        case ReasonRule::Optional: return in.optionalText("reason", {.label = label, .maxChars = spec.reasonMaxChars,
+        case ReasonRule::Optional: return in.optionalText("reason", {.label = label, .maxChars = action.reasonMaxChars,
                                                                       .allowEmpty = true, .tooLong = rule.tooLong})
                                        .value_or("");
         case ReasonRule::Required: return in.text("reason", rule);
@@ -174,10 +174,10 @@ std::string readReason(const input::Object& in, const ActionSpec& spec) {
 }  // namespace
 
 Reply runAction(RequestContext& ctx, AccountAction action) {
-    const auto& spec = specOf(action);
-    auto reason = readReason(input::body(ctx), spec);
+    const auto& rule = ruleOf(action);
+    auto reason = readReason(input::body(ctx), rule);
     const auto& who = ctx.who();
-    return change(ctx, std::string(spec.title), [&](Change& c) {
+    return change(ctx, std::string(rule.title), [&](Change& c) {
         auto before = accountOrMissing(c.sql, who, ctx.param("id"));
         c.target(before.id, before.number);
         if (auto refusal = refusalOf(action, before)) throw ApiError(codes::conflict, *refusal);
