@@ -149,6 +149,8 @@ test('a session is imported by pasting the cURL the platform gives', async ({ pa
   await editor.getByLabel('登录态 cURL').fill(curl)
   await editor.getByRole('button', { name: '测试登录态' }).click()
   await expect(page.getByText(/登录态有效，平台用户 ID PX\d+/)).toBeVisible()
+  // The toast's colours are read once it has faded in, not blended halfway.
+  await expect(page.locator('[data-sonner-toast]').first()).toHaveCSS('opacity', '1')
   await expectAccessible(page)
   await screenshot(page, 'stores-editor-import')
   await editor.getByRole('button', { name: '导入' }).click()
