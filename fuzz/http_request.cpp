@@ -13,13 +13,11 @@ namespace {
 // The limit the service runs with (main.cpp); requests are refused past it before their body is read.
 constexpr std::size_t kServiceBodyLimit = 32 * 1024 * 1024;
 
-// Boost.Beast 1.74 reads a malformed chunk extension past the end of its line and, when the bytes come in pieces,
-// counts the chunk's size against the body limit once per piece: such a request is refused with 400 or 413
-// depending on how it arrives. Either way it is refused at the same place, so a refusal is compared as one.
+// Each request as read, or the status it was refused with.
 std::string describe(const std::vector<wb::net::ReadOutcome>& outcomes) {
     std::string s;
     for (const auto& o : outcomes) {
-        s += std::string(o.refused ? "refused" : "0") + "|" + o.request.method + "|" + o.request.target + "|" + o.request.body + "|" +
+        s += std::to_string(o.refused) + "|" + o.request.method + "|" + o.request.target + "|" + o.request.body + "|" +
              (o.keepAlive ? "k" : "c");
         for (const auto& [k, v] : o.request.headers) s += "|" + k + "=" + v;
         s += "\n";

@@ -78,16 +78,50 @@ TEST(Transport, RefusesPastTheLimitsBeforeReadingTheBody) {
     }
 }
 
-// Found by fuzzing: Boost.Beast 1.74 answers this malformed chunk extension with 400 when it arrives at once and
-// with 413 when it arrives in pieces. What matters is that it is refused, however it is cut.
-TEST(Transport, AMalformedChunkExtensionIsRefusedHoweverItArrives) {
+// Found by fuzzing: Beast reads a quoted chunk extension that does not close on its line on to the end of what has
+// arrived, again on every read, and counted the chunk against the body limit once per read (400 at once, 413 in
+// pieces). Chunked framing is watched as it arrives: such a line, a chunk line over 1 KiB and trailers over 8 KiB
+// are refused where they happen, whatever the pieces, while valid extensions, quotes in data and trailers pass.
+TEST(Transport, ChunkedFramingIsRefusedOrReadTheSameHoweverItArrives) {
+    const std::string head = "POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string next = "GET /next HTTP/1.1\r\nConnection: close\r\n\r\n";
+    auto sizeLine = [](std::size_t length) {  // a one-byte chunk's size line of this length, CRLF included
+        return "1;" + std::string(length - 4, 'e') + "\r\n";
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        int refused;
+        std::string read;  // the body read when it is not refused
+    } cases[] = {
+        {"an open quote on a chunk past the limit", "1000;a=\"x\r\n" + std::string(200, 'y'), 400, ""},
+        {"an open quote on the last chunk", "0;a=\"x\r\nT: v\r\n\r\n" + next, 400, ""},
+        {"an escaped quote left open", "3;a=\"x\\\"\r\nabc\r\n0\r\n\r\n", 400, ""},
+        {"a chunk line one byte over 1 KiB", sizeLine(1025) + "x\r\n0\r\n\r\n", 400, ""},
+        {"trailers over 8 KiB", "1\r\nx\r\n0\r\nX-Pad: " + std::string(9000, 'p') + "\r\n\r\n", 400, ""},
+        {"quoted extensions with escapes and a trailer",
+         "5;name=\"a \\\"b\\\" ;c\";flag\r\nhello\r\n0;last=\"x\"\r\nExpires: never\r\n\r\n" + next, 0, "hello"},
+        {"quotes and line ends inside chunk data", "4\r\n\"\r\n\"\r\n2\r\n;\"\r\n0\r\n\r\n" + next, 0,
+         "\"\r\n\";\""},
+        // Beast aborted on this one in a build with assertions when it came byte by byte.
+        {"an empty body", "0\r\n\r\n" + next, 0, ""},
+        {"a chunk line of exactly 1 KiB", sizeLine(1024) + "x\r\n0\r\n\r\n" + next, 0, "x"},
+    };
     ServerOptions options;
     options.bodyLimit = 16 * 1024;
-    std::string bytes = "GET /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1000;a=\"x\r\n" + std::string(200, 'y');
-    for (std::size_t piece = 1; piece <= bytes.size(); ++piece) {
-        auto outcomes = readRequests(bytes, piece, options);
-        ASSERT_EQ(outcomes.size(), 1u) << piece;
-        EXPECT_TRUE(outcomes[0].refused == 400 || outcomes[0].refused == 413) << piece << ": " << outcomes[0].refused;
+    for (const auto& c : cases) {
+        auto bytes = head + c.body;
+        auto whole = shape(readRequests(bytes, bytes.size(), options));
+        auto outcomes = readRequests(bytes, bytes.size(), options);
+        ASSERT_FALSE(outcomes.empty()) << c.name;
+        EXPECT_EQ(outcomes[0].refused, c.refused) << c.name;
+        if (c.refused == 0) {
+            EXPECT_EQ(outcomes[0].request.body, c.read) << c.name;
+            ASSERT_EQ(outcomes.size(), 2u) << c.name;
+            EXPECT_EQ(outcomes[1].request.path, "/next") << c.name;
+        }
+        for (std::size_t piece = 1; piece < bytes.size(); ++piece)
+            ASSERT_EQ(shape(readRequests(bytes, piece, options)), whole) << c.name << ", pieces of " << piece;
     }
 }
 

@@ -252,8 +252,19 @@ asio::awaitable<void> serveConnection(tcp::socket socket, std::string remote, Co
                 answer = hooks.refuse(413);
                 unreadBody = true;
             } else {
-                if (!parser.is_done())
-                    co_await bhttp::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+                if (!parser.is_done()) {
+                    detail::BodyFeed body(parser);
+                    while (body.feed(buffer, ec) == detail::BodyFeed::Step::More) {
+                        auto n = co_await stream.async_read_some(buffer.prepare(detail::BodyFeed::readSize(buffer)),
+                                                                 asio::redirect_error(asio::use_awaitable, ec));
+                        buffer.commit(n);
+                        if (ec == asio::error::eof) {
+                            body.ended(ec);
+                            break;
+                        }
+                        if (ec) break;
+                    }
+                }
                 if (ec == bhttp::error::body_limit) {
                     answer = hooks.refuse(413);
                     unreadBody = true;

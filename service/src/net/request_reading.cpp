@@ -43,6 +43,43 @@ BodyPlan planBody(RequestParser& parser, const http::Request& head, const Server
     return plan;
 }
 
+BodyFeed::Step BodyFeed::feed(beast::flat_buffer& buffer, beast::error_code& ec) {
+    ec = {};
+    const auto* data = static_cast<const char*>(buffer.data().data());
+    if (seen_ < buffer.size() && !watch_.refused()) {
+        auto fresh = std::string_view(data + seen_, buffer.size() - seen_);
+        allowed_ = seen_ + (parser_.chunked() ? watch_.scan(fresh) : fresh.size());
+        seen_ = buffer.size();
+    }
+    while (allowed_ > 0) {
+        // Beast 1.74 asserts that it is handed at least five bytes whenever it comes back to the last chunk, and
+        // aborts the process in a build with assertions when the bytes come one by one. Fewer than five ("0" CRLF
+        // CRLF) cannot end the message, so they wait for the next read.
+        if (watch_.pastLastChunk() && allowed_ < 5) break;
+        auto used = parser_.put(asio::buffer(data, allowed_), ec);
+        buffer.consume(used);
+        data += used;
+        seen_ -= used;
+        allowed_ -= used;
+        if (ec == bhttp::error::need_more) {
+            ec = {};
+            break;
+        }
+        if (ec) return Step::Failed;
+        if (parser_.is_done()) return Step::Done;
+        if (used == 0) break;
+    }
+    if (watch_.refused()) {
+        ec = bhttp::error::bad_chunk_extension;
+        return Step::Failed;
+    }
+    if (readSize(buffer) == 0) {
+        ec = bhttp::error::buffer_overflow;
+        return Step::Failed;
+    }
+    return Step::More;
+}
+
 }  // namespace detail
 
 namespace {
@@ -100,7 +137,18 @@ std::vector<ReadOutcome> readRequests(std::string_view bytes, std::size_t chunk,
             out.push_back({413, {}, false});
             break;
         }
-        if (!parser.is_done()) bhttp::read(stream, buffer, parser, ec);
+        if (!parser.is_done()) {
+            detail::BodyFeed body(parser);
+            while (body.feed(buffer, ec) == detail::BodyFeed::Step::More) {
+                auto n = stream.read_some(buffer.prepare(detail::BodyFeed::readSize(buffer)), ec);
+                buffer.commit(n);
+                if (ec == asio::error::eof) {
+                    body.ended(ec);
+                    break;
+                }
+                if (ec) break;
+            }
+        }
         if (ec == bhttp::error::body_limit) {
             out.push_back({413, {}, false});
             break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "net/beast_pch.h"
+#include "net/chunk_watch.h"
 #include "net/http_server.h"
 
 namespace wb::net::detail {
@@ -29,5 +30,25 @@ struct BodyPlan {
 };
 BodyPlan planBody(RequestParser& parser, const http::Request& head, const ServerOptions& options,
                   const DispatchHook& dispatch);
+
+// Feeds a request's body to its parser as Beast's own read would (eagerly, all that is buffered), with a chunked
+// body's framing watched on the way (chunk_watch.h): bytes past the point where the watch refuses the request never
+// reach the parser. The caller reads into the buffer while feed() answers More.
+class BodyFeed {
+public:
+    enum class Step { Done, More, Failed };
+    explicit BodyFeed(RequestParser& parser) : parser_(parser) { parser_.eager(true); }
+    Step feed(boost::beast::flat_buffer& buffer, boost::beast::error_code& ec);
+    // The peer closed its side: a body cut short is refused (the parser's partial_message).
+    void ended(boost::beast::error_code& ec) { parser_.put_eof(ec); }
+    // How much the next read asks for; feed() has made sure there is room.
+    static std::size_t readSize(boost::beast::flat_buffer& buffer) { return boost::beast::read_size(buffer, 65536); }
+
+private:
+    RequestParser& parser_;
+    ChunkWatch watch_;
+    std::size_t seen_ = 0;     // bytes at the front of the buffer the watch has scanned
+    std::size_t allowed_ = 0;  // of those, how many may go to the parser
+};
 
 }  // namespace wb::net::detail

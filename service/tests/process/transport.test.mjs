@@ -35,6 +35,11 @@ try {
   const garbage = await raw(service.url, 'NOT AN HTTP REQUEST\r\n\r\n')
   check(/^HTTP\/1\.1 400/.test(garbage) && garbage.includes('"code":"BAD_REQUEST"'), 'an unparsable request gets a 400 error body')
 
+  // The connection stays open: the refusal comes from the line itself, not from the read timeout.
+  const openQuote = await raw(service.url,
+    `POST /api/v1/auth/login HTTP/1.1\r\nHost: ${host}\r\nTransfer-Encoding: chunked\r\n\r\n0;a="x\r\n`)
+  check(/^HTTP\/1\.1 400/.test(openQuote), 'a chunk extension whose quote stays open past its line is refused at once')
+
   const two = await raw(service.url,
     `GET /api/v1/auth/status HTTP/1.1\r\nHost: ${host}\r\n\r\nGET /api/v1/nothing HTTP/1.1\r\nHost: ${host}\r\nConnection: close\r\n\r\n`)
   check((two.match(/HTTP\/1\.1 /g) ?? []).length === 2 && two.includes('HTTP/1.1 200') && two.includes('HTTP/1.1 404'),
