@@ -4,8 +4,7 @@ import { mkdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { deflateSync } from 'node:zlib'
-import { expect, type Page } from '@playwright/test'
-import { accessibilityProblems } from '../support/axe'
+import type { Page } from '@playwright/test'
 import type { Service } from '../support/service'
 
 export const SCREENSHOTS = fileURLToPath(new URL('../../build/screenshots', import.meta.url))
@@ -21,10 +20,7 @@ export async function signIn(page: Page, service: Service, username: string, pas
   await page.goto(`${service.url}${path}`)
 }
 
-/** The page as it is now, the frame and the dialogs on it included, passes the accessibility check. */
-export async function expectAccessible(page: Page) {
-  expect(await accessibilityProblems(page)).toEqual([])
-}
+export { expectAccessible } from '../support/axe'
 
 export async function screenshot(page: Page, name: string) {
   mkdirSync(SCREENSHOTS, { recursive: true })

@@ -1,7 +1,6 @@
 // Shared by the organization's browser tests: a fresh browser context signed in through the real sign-in page,
 // and the accessibility check of what is on screen.
-import { expect, type Browser, type Page } from '@playwright/test'
-import { accessibilityProblems } from '../support/axe'
+import type { Browser } from '@playwright/test'
 import type { Service } from '../support/service'
 import { signInThroughForm } from '../sign-in/support'
 
@@ -19,7 +18,4 @@ export async function signedIn(browser: Browser, service: Service, username: str
   return page
 }
 
-/** No axe violation on the page as it is now (open dialogs included). */
-export async function expectAccessible(page: Page): Promise<void> {
-  expect(await accessibilityProblems(page)).toEqual([])
-}
+export { expectAccessible } from '../support/axe'

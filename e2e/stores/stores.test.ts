@@ -7,7 +7,7 @@ import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { expect, test, type Page } from '@playwright/test'
 import { startService, type Service } from '../support/service'
-import { accessibilityProblems } from '../support/axe'
+import { expectAccessible } from '../support/axe'
 import { screenshot, signInThroughForm } from '../sign-in/support'
 
 const root = fileURLToPath(new URL('../..', import.meta.url))
@@ -65,10 +65,6 @@ async function openStores(page: Page) {
   await signInThroughForm(page, service, TENANT.username, TENANT.password)
   await page.goto(`${service.url}/stores`)
   await expect(page.getByRole('heading', { name: '店铺管理' })).toBeVisible()
-}
-
-async function expectAccessible(page: Page) {
-  expect(await accessibilityProblems(page)).toEqual([])
 }
 
 test.describe.configure({ mode: 'serial' })
@@ -149,8 +145,6 @@ test('a session is imported by pasting the cURL the platform gives', async ({ pa
   await editor.getByLabel('登录态 cURL').fill(curl)
   await editor.getByRole('button', { name: '测试登录态' }).click()
   await expect(page.getByText(/登录态有效，平台用户 ID PX\d+/)).toBeVisible()
-  // The toast's colours are read once it has faded in, not blended halfway.
-  await expect(page.locator('[data-sonner-toast]').first()).toHaveCSS('opacity', '1')
   await expectAccessible(page)
   await screenshot(page, 'stores-editor-import')
   await editor.getByRole('button', { name: '导入' }).click()

@@ -2,7 +2,7 @@
 // colour contrast included.
 import { readFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
-import type { Page } from '@playwright/test'
+import { expect, type Page } from '@playwright/test'
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
 
@@ -13,6 +13,14 @@ const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/
 export async function accessibilityProblems(page: Page, options: { exclude?: string[] } = {}): Promise<string[]> {
   await page.evaluate(axeSource)
   return page.evaluate(async (exclude) => {
+    // Colours are read once what is fading or sliding in has arrived (a toast halfway in blends with the page).
+    // Two frames let style changes made just now start their transitions; endless animations are not waited for.
+    await new Promise((frame) => requestAnimationFrame(() => requestAnimationFrame(frame)))
+    const settling = document
+      .getAnimations()
+      .filter((a) => a.playState === 'running' && a.effect?.getComputedTiming().endTime !== Infinity)
+      .map((a) => a.finished.catch(() => undefined))
+    await Promise.race([Promise.all(settling), new Promise((later) => setTimeout(later, 3000))])
     const axe = (window as unknown as { axe: typeof import('axe-core') }).axe
     const result = await axe.run(
       exclude.length > 0 ? { include: [document], exclude: exclude.map((s) => [s]) } : document,
@@ -25,4 +33,9 @@ export async function accessibilityProblems(page: Page, options: { exclude?: str
       }),
     )
   }, options.exclude ?? [])
+}
+
+/** No violation on the page as it is now, its open dialogs included. */
+export async function expectAccessible(page: Page, options: { exclude?: string[] } = {}): Promise<void> {
+  expect(await accessibilityProblems(page, options)).toEqual([])
 }
