@@ -70,6 +70,8 @@ test('with the service stopped a signed-in reload shows the error screen, and re
   await page.goto(address)
   await expect(loader(page)).toBeHidden()
   await expect(page).not.toHaveURL(/\/login/)
+  // The page may still settle its own query (its default tab) once its data is in.
+  await page.waitForLoadState('networkidle')
   const landing = page.url()
 
   await halt(service)
@@ -83,5 +85,5 @@ test('with the service stopped a signed-in reload shows the error screen, and re
   await service.restart()
   await expect(problem).toBeHidden({ timeout: 15_000 })
   await expect(loader(page)).toBeHidden()
-  expect(page.url()).toBe(landing)
+  await expect(page).toHaveURL(landing)
 })
