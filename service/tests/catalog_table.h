@@ -17,8 +17,11 @@
 namespace wb::test::catalog {
 
 using json = nlohmann::json;
-using workspace::expectCall;
-using workspace::get;
+using scenario::del;
+using scenario::expectCall;
+using scenario::get;
+using scenario::Param;
+using scenario::paramsFor;
 
 struct Row {
     std::string name;
@@ -32,27 +35,10 @@ struct Row {
 };
 
 inline Call post(const std::string& path, const std::string& as, json body) {
-    Call c;
-    c.method = "POST";
-    c.path = path;
-    c.as = as;
-    c.json = std::move(body);
-    return c;
+    return scenario::call("POST", path, as, std::move(body));
 }
 inline Call patch(const std::string& path, const std::string& as, json body) {
-    Call c;
-    c.method = "PATCH";
-    c.path = path;
-    c.as = as;
-    c.json = std::move(body);
-    return c;
-}
-inline Call del(const std::string& path, const std::string& as) {
-    Call c;
-    c.method = "DELETE";
-    c.path = path;
-    c.as = as;
-    return c;
+    return scenario::call("PATCH", path, as, std::move(body));
 }
 
 inline const std::vector<std::string>& watchedTables() {
@@ -101,24 +87,13 @@ inline void runRow(Backend backend, const Row& row) {
         if (!row.message.empty()) {
             EXPECT_EQ(answer.body.value("message", ""), row.message);
         }
-        EXPECT_TRUE(workspace::hasChinese(answer.body.value("message", ""))) << answer.body.dump();
+        EXPECT_TRUE(scenario::hasChinese(answer.body.value("message", ""))) << answer.body.dump();
         EXPECT_EQ(answer.body.value("field", ""), row.field);
         for (const auto& t : watchedTables()) {
             EXPECT_EQ(s.snapshot(t), before[t]) << "refused request changed " << t;
         }
     }
     if (row.check) row.check(s, answer);
-}
-
-struct Param {
-    Backend backend;
-    std::size_t row;
-};
-inline std::vector<Param> paramsFor(std::size_t rows) {
-    std::vector<Param> out;
-    for (auto b : {Backend::Sqlite, Backend::Postgres})
-        for (std::size_t i = 0; i < rows; ++i) out.push_back({b, i});
-    return out;
 }
 
 // --- fixtures -----------------------------------------------------------------------------------------------------
@@ -200,15 +175,4 @@ inline std::string dataUrl(const std::string& type, const std::string& bytes) {
 
 }  // namespace wb::test::catalog
 
-#define CATALOG_TABLE(Suite)                                                                                      \
-    class Suite : public ::testing::TestWithParam<::wb::test::catalog::Param> {};                                 \
-    TEST_P(Suite, Row) {                                                                                          \
-        static const auto table = rows();                                                                         \
-        ::wb::test::catalog::runRow(GetParam().backend, table[GetParam().row]);                                   \
-    }                                                                                                             \
-    INSTANTIATE_TEST_SUITE_P(Scenarios, Suite, ::testing::ValuesIn(::wb::test::catalog::paramsFor(rows().size())), \
-                             [](const auto& info) {                                                               \
-                                 static const auto table = rows();                                                \
-                                 return ::wb::test::workspace::paramName(info.param.backend,                      \
-                                                                         table[info.param.row].name);             \
-                             })
+#define CATALOG_TABLE(Suite) SCENARIO_TABLE(Suite, ::wb::test::catalog::runRow)

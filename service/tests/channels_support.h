@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "agents/agent_routes.h"
+#include "support/scenario.h"
 #include "support/test_service.h"
 
 namespace wb::test::stores {
@@ -91,20 +92,12 @@ inline std::unique_ptr<TestService> startService(Backend backend, FakePlatforms&
     auto& var = *var##Owned
 
 inline Call request(std::string method, std::string path, std::string as, std::optional<json> body = std::nullopt) {
-    Call c;
-    c.method = std::move(method);
-    c.path = std::move(path);
-    c.as = std::move(as);
-    c.json = std::move(body);
+    Call c = scenario::call(std::move(method), std::move(path), std::move(as), std::move(body));
     if (!c.json && c.method != "GET" && c.method != "DELETE") c.json = json::object();
     return c;
 }
 
-inline Answer expectStatus(TestService& s, const Call& c, int status) {
-    auto a = s.call(c);
-    EXPECT_EQ(a.status, status) << c.method << " " << c.path << ": " << a.response.body;
-    return a;
-}
+inline Answer expectStatus(TestService& s, const Call& c, int status) { return scenario::expectCall(s, c, status); }
 
 // A login machine signed in as `as`, registered under `device`.
 struct Machine {

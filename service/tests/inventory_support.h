@@ -18,6 +18,7 @@
 #include "inventory/accounts_repository.h"
 #include "inventory/credential_vault.h"
 #include "storage/storage.h"
+#include "support/scenario.h"
 #include "support/test_service.h"
 #include "tools/business_time.h"
 #include "tools/crypto.h"
@@ -80,11 +81,7 @@ inline std::string queryString(const std::vector<std::pair<std::string, std::str
     return out;
 }
 
-inline Answer expectCall(TestService& s, const Call& c, int status) {
-    auto a = s.call(c);
-    EXPECT_EQ(a.status, status) << c.method << " " << c.path << ": " << a.response.body.substr(0, 2000);
-    return a;
-}
+using scenario::expectCall;
 
 inline std::string loginIdOf(TestService& s, const std::string& username) {
     return s.app().storage().read([&](soci::session& sql) {

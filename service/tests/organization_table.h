@@ -14,6 +14,7 @@
 #include "auth/logins_repository.h"
 #include "storage/sql.h"
 #include "storage/storage.h"
+#include "support/scenario.h"
 #include "support/test_service.h"
 #include "tools/crypto.h"
 #include "tools/password.h"
@@ -33,42 +34,17 @@ struct Row {
     std::function<void(TestService&, Call&)> prepare = nullptr;
 };
 
-inline Call get(const std::string& path, const std::string& as) {
-    Call c;
-    c.path = path;
-    c.as = as;
-    return c;
-}
+using scenario::expectCall;
+using scenario::get;
+using scenario::hasChinese;
+using scenario::Param;
+using scenario::paramsFor;
 inline Call send(const std::string& method, const std::string& path, const std::string& as, std::optional<json> body = {}) {
-    Call c;
-    c.method = method;
-    c.path = path;
-    c.as = as;
-    c.json = std::move(body);
-    return c;
+    return scenario::call(method, path, as, std::move(body));
 }
 // The staff calls that carry passwords take encrypted bodies only.
 inline Call sendEncrypted(const std::string& method, const std::string& path, const std::string& as, json body) {
-    Call c;
-    c.method = method;
-    c.path = path;
-    c.as = as;
-    c.encrypted = std::move(body);
-    return c;
-}
-
-inline Answer expectCall(TestService& s, const Call& c, int status) {
-    auto a = s.call(c);
-    EXPECT_EQ(a.status, status) << c.method << " " << c.path << ": " << a.response.body;
-    return a;
-}
-
-inline bool hasChinese(const std::string& s) {
-    for (std::size_t i = 0; i + 2 < s.size(); ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0xE3 && c <= 0xE9) return true;
-    }
-    return false;
+    return scenario::sealed(method, path, as, std::move(body));
 }
 
 inline const std::vector<std::string>& watchedTables() {
@@ -102,18 +78,6 @@ inline void runRow(Backend backend, const Row& row) {
         for (const auto& t : watchedTables()) EXPECT_EQ(s.snapshot(t), before[t]) << "refused request changed " << t;
     }
     if (row.check && answer.status == row.status) row.check(s, answer);
-}
-
-struct Param {
-    Backend backend;
-    std::size_t row;
-};
-
-inline std::vector<Param> paramsFor(std::size_t rows) {
-    std::vector<Param> out;
-    for (auto b : {Backend::Sqlite, Backend::Postgres})
-        for (std::size_t i = 0; i < rows; ++i) out.push_back({b, i});
-    return out;
 }
 
 // --- seeding and reading back -------------------------------------------------------------------------------------
@@ -218,17 +182,4 @@ inline const json* byId(const json& items, const std::string& id) {
 
 }  // namespace wb::test::organization
 
-// Declares the parameterised test of a table: rows() must be a function in the same namespace.
-#define ORGANIZATION_TABLE(Suite)                                                                                    \
-    class Suite : public ::testing::TestWithParam<::wb::test::organization::Param> {};                               \
-    TEST_P(Suite, Row) {                                                                                             \
-        static const auto table = rows();                                                                            \
-        ::wb::test::organization::runRow(GetParam().backend, table[GetParam().row]);                                 \
-    }                                                                                                                \
-    INSTANTIATE_TEST_SUITE_P(Scenarios, Suite, ::testing::ValuesIn(::wb::test::organization::paramsFor(rows().size())), \
-                             [](const auto& info) {                                                                  \
-                                 static const auto table = rows();                                                   \
-                                 return std::string(info.param.backend == ::wb::test::Backend::Sqlite ? "Sqlite_"    \
-                                                                                                      : "Postgres_") + \
-                                        table[info.param.row].name;                                                  \
-                             })
+#define ORGANIZATION_TABLE(Suite) SCENARIO_TABLE(Suite, ::wb::test::organization::runRow)

@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "support/scenario.h"
 #include "support/test_service.h"
 #include "workspace_table.h"
 
 namespace wb::test::access {
 
 using json = nlohmann::json;
-using workspace::hasChinese;
+using scenario::hasChinese;
 using workspace::texts;
 
 struct Row {
@@ -32,24 +33,13 @@ struct Row {
     std::function<void(TestService&, Call&)> prepare = nullptr;
 };
 
-inline Call call(std::string method, std::string path, std::string as, std::optional<json> body = std::nullopt) {
-    Call c;
-    c.method = std::move(method);
-    c.path = std::move(path);
-    c.as = std::move(as);
-    c.json = std::move(body);
-    return c;
-}
-inline Call get(std::string path, std::string as) { return call("GET", std::move(path), std::move(as)); }
-inline Call del(std::string path, std::string as) { return call("DELETE", std::move(path), std::move(as)); }
-// The same, with the body sent encrypted.
-inline Call sealed(std::string method, std::string path, std::string as, json body) {
-    Call c = call(std::move(method), std::move(path), std::move(as));
-    c.encrypted = std::move(body);
-    return c;
-}
-
-inline Answer expectCall(TestService& s, const Call& c, int status) { return workspace::expectCall(s, c, status); }
+using scenario::call;
+using scenario::del;
+using scenario::expectCall;
+using scenario::get;
+using scenario::Param;
+using scenario::paramsFor;
+using scenario::sealed;
 
 // Tables a request moves by itself, refused or not.
 inline bool bookkeeping(const std::string& table) {
@@ -111,29 +101,6 @@ inline std::string roleIdByName(TestService& s, const std::string& tenantId, con
     return s.scalar("SELECT id FROM tenant_roles WHERE tenant_id = '" + tenantId + "' AND name = '" + name + "'");
 }
 
-struct Param {
-    Backend backend;
-    std::size_t row;
-};
-
-inline std::vector<Param> paramsFor(std::size_t rows) {
-    std::vector<Param> out;
-    for (auto b : {Backend::Sqlite, Backend::Postgres})
-        for (std::size_t i = 0; i < rows; ++i) out.push_back({b, i});
-    return out;
-}
-
 }  // namespace wb::test::access
 
-// Declares the parameterised test of a table: rows() must be a function in the same namespace.
-#define ACCESS_TABLE(Suite)                                                                                         \
-    class Suite : public ::testing::TestWithParam<::wb::test::access::Param> {};                                    \
-    TEST_P(Suite, Row) {                                                                                            \
-        static const auto table = rows();                                                                           \
-        ::wb::test::access::runRow(GetParam().backend, table[GetParam().row]);                                      \
-    }                                                                                                               \
-    INSTANTIATE_TEST_SUITE_P(Scenarios, Suite, ::testing::ValuesIn(::wb::test::access::paramsFor(rows().size())),   \
-                             [](const auto& info) {                                                                 \
-                                 static const auto table = rows();                                                  \
-                                 return ::wb::test::workspace::paramName(info.param.backend, table[info.param.row].name); \
-                             })
+#define ACCESS_TABLE(Suite) SCENARIO_TABLE(Suite, ::wb::test::access::runRow)

@@ -15,6 +15,7 @@
 #include "auth/logins_repository.h"
 #include "notifications/notices.h"
 #include "storage/storage.h"
+#include "support/scenario.h"
 #include "support/test_service.h"
 #include "tools/crypto.h"
 
@@ -33,42 +34,16 @@ struct Row {
     std::function<void(TestService&, Call&)> prepare = nullptr;
 };
 
-inline Call get(const std::string& path, const std::string& as) {
-    Call c;
-    c.path = path;
-    c.as = as;
-    return c;
-}
+using scenario::expectCall;
+using scenario::get;
+using scenario::hasChinese;
+using scenario::Param;
+using scenario::paramsFor;
 inline Call post(const std::string& path, const std::string& as, std::optional<json> body = std::nullopt) {
-    Call c;
-    c.method = "POST";
-    c.path = path;
-    c.as = as;
-    c.json = std::move(body);
-    return c;
+    return scenario::call("POST", path, as, std::move(body));
 }
 inline Call put(const std::string& path, const std::string& as, json body) {
-    Call c;
-    c.method = "PUT";
-    c.path = path;
-    c.as = as;
-    c.json = std::move(body);
-    return c;
-}
-
-// Asserts a call's status, for steps inside setup and check.
-inline Answer expectCall(TestService& s, const Call& c, int status) {
-    auto a = s.call(c);
-    EXPECT_EQ(a.status, status) << c.method << " " << c.path << ": " << a.response.body;
-    return a;
-}
-
-inline bool hasChinese(const std::string& s) {
-    for (std::size_t i = 0; i + 2 < s.size(); ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0xE3 && c <= 0xE9) return true;
-    }
-    return false;
+    return scenario::call("PUT", path, as, std::move(body));
 }
 
 inline std::string snapshot(TestService& s, const std::string& table) { return s.snapshot(table); }
@@ -112,22 +87,6 @@ inline void runRow(Backend backend, const Row& row) {
     }
     // A check reads the answer's members; on another status they are not there.
     if (row.check && answer.status == row.status) row.check(s, answer);
-}
-
-struct Param {
-    Backend backend;
-    std::size_t row;
-};
-
-inline std::vector<Param> paramsFor(std::size_t rows) {
-    std::vector<Param> out;
-    for (auto b : {Backend::Sqlite, Backend::Postgres})
-        for (std::size_t i = 0; i < rows; ++i) out.push_back({b, i});
-    return out;
-}
-
-inline std::string paramName(Backend b, const std::string& row) {
-    return (b == Backend::Sqlite ? std::string("Sqlite_") : std::string("Postgres_")) + row;
 }
 
 // --- seeding ----------------------------------------------------------------------------------------------------
@@ -228,16 +187,4 @@ inline std::vector<std::string> texts(const json& list) {
 
 }  // namespace wb::test::workspace
 
-// Declares the parameterised test of a table: rows() must be a function in the same namespace.
-#define WORKSPACE_TABLE(Suite)                                                                                     \
-    class Suite : public ::testing::TestWithParam<::wb::test::workspace::Param> {};                                \
-    TEST_P(Suite, Row) {                                                                                           \
-        static const auto table = rows();                                                                          \
-        ::wb::test::workspace::runRow(GetParam().backend, table[GetParam().row]);                                  \
-    }                                                                                                              \
-    INSTANTIATE_TEST_SUITE_P(Scenarios, Suite, ::testing::ValuesIn(::wb::test::workspace::paramsFor(rows().size())), \
-                             [](const auto& info) {                                                                \
-                                 static const auto table = rows();                                                 \
-                                 return ::wb::test::workspace::paramName(info.param.backend,                       \
-                                                                         table[info.param.row].name);              \
-                             })
+#define WORKSPACE_TABLE(Suite) SCENARIO_TABLE(Suite, ::wb::test::workspace::runRow)
