@@ -2,7 +2,7 @@
 // by dragging and finds it again, builds a server tree and account types; a tenant then reads all of it.
 import { expect, test, type Locator, type Page } from '@playwright/test'
 import { startService, type Service } from '../support/service'
-import { expectAccessible, png, screenshot, serviceGet, signIn } from './support'
+import { CATALOG_PASSWORD, addCatalogOperator, expectAccessible, png, screenshot, serviceGet, signIn } from './support'
 
 interface Named {
   id: string
@@ -24,20 +24,12 @@ interface GameAnswer extends Named {
 type Games = { items: GameAnswer[] }
 type Form = { groups: Named[]; definitions: Named[]; options: Named[] }
 
-const PASSWORD = 'Catalog-Passw0rd!'
+const PASSWORD = CATALOG_PASSWORD
 let service: Service
 
 test.beforeAll(async () => {
   service = await startService()
-  await service.admin(
-    'create-platform-user',
-    'catalogops',
-    PASSWORD,
-    '--name',
-    '目录运营',
-    '--permissions',
-    'platform.catalog.view,platform.catalog.manage,platform.attributes.view,platform.attributes.manage',
-  )
+  await addCatalogOperator(service)
   await service.admin(
     'create-tenant',
     '星河游戏工作室',

@@ -5,22 +5,14 @@
 // every dialog.
 import { expect, test, type Browser, type Page } from '@playwright/test'
 import { startService, type Service } from '../support/service'
-import { expectAccessible, png, screenshot, serviceGet, signIn } from './support'
+import { CATALOG_PASSWORD, addCatalogOperator, expectAccessible, png, screenshot, serviceGet, signIn } from './support'
 
-const PASSWORD = 'Catalog-Passw0rd!'
+const PASSWORD = CATALOG_PASSWORD
 let service: Service
 
 test.beforeAll(async () => {
   service = await startService()
-  await service.admin(
-    'create-platform-user',
-    'catalogops',
-    PASSWORD,
-    '--name',
-    '目录运营',
-    '--permissions',
-    'platform.catalog.view,platform.catalog.manage,platform.attributes.view,platform.attributes.manage',
-  )
+  await addCatalogOperator(service)
   await service.admin(
     'create-platform-user',
     'machineops',

@@ -1,9 +1,10 @@
 // The world the detail's browser test starts from, made through the service's own calls: a catalogue operator
 // makes the game with its attributes, the tenant's administrator enters an account (encrypted, with a password)
 // and uploads its detail images. Bodies are encrypted by the client's own code.
-import { deflateSync } from 'node:zlib'
 import { expect, request, type APIRequestContext } from '@playwright/test'
 import { encryptCompact, validateKeySet } from '../../client/core/api/jwe'
+import { addCatalogOperator } from '../catalog/support'
+import { png } from '../support/png'
 import type { Service } from '../support/service'
 
 export const PASSWORD = 'Detail-Passw0rd!'
@@ -49,39 +50,7 @@ async function post<T>(api: APIRequestContext, service: Service, path: string, b
   return (await answer.json()) as T
 }
 
-/** A real PNG of one colour. */
-export function png(width: number, height: number, rgb: [number, number, number]): Buffer {
-  const table = Array.from({ length: 256 }, (_, n) => {
-    let c = n
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1
-    return c >>> 0
-  })
-  const crc = (bytes: Buffer) => {
-    let c = 0xffffffff
-    for (const b of bytes) c = table[(c ^ b) & 0xff] ^ (c >>> 8)
-    return (c ^ 0xffffffff) >>> 0
-  }
-  const chunk = (type: string, data: Buffer) => {
-    const body = Buffer.concat([Buffer.from(type, 'latin1'), data])
-    const out = Buffer.alloc(8 + data.length + 4)
-    out.writeUInt32BE(data.length, 0)
-    body.copy(out, 4)
-    out.writeUInt32BE(crc(body), 8 + data.length)
-    return out
-  }
-  const header = Buffer.alloc(13)
-  header.writeUInt32BE(width, 0)
-  header.writeUInt32BE(height, 4)
-  header[8] = 8
-  header[9] = 2
-  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, () => rgb).flat())])
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', header),
-    chunk('IDAT', deflateSync(Buffer.concat(Array.from({ length: height }, () => row)))),
-    chunk('IEND', Buffer.alloc(0)),
-  ])
-}
+export { png } from '../support/png'
 
 /** An encrypted PATCH of the account by its owner, as another session would send it. */
 export async function patchAs(service: Service, username: string, accountId: string, body: unknown) {
@@ -93,15 +62,7 @@ export async function patchAs(service: Service, username: string, accountId: str
 }
 
 export async function seed(service: Service): Promise<World> {
-  await service.admin(
-    'create-platform-user',
-    'detailops',
-    PASSWORD,
-    '--name',
-    '目录运营',
-    '--permissions',
-    'platform.catalog.view,platform.catalog.manage,platform.attributes.view,platform.attributes.manage',
-  )
+  await addCatalogOperator(service, { username: 'detailops', password: PASSWORD })
   await service.admin(
     'create-tenant',
     '晨光账号行',

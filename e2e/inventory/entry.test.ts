@@ -4,7 +4,7 @@
 // the same idempotency key and makes no second account.
 import { expect, test, type Locator, type Page } from '@playwright/test'
 import { startService, type Service } from '../support/service'
-import { expectAccessible, png, screenshot, serviceGet, signIn } from '../catalog/support'
+import { addCatalogOperator, expectAccessible, png, screenshot, serviceGet, signIn } from '../catalog/support'
 
 const PASSWORD = 'Entry-Passw0rd!'
 let service: Service
@@ -58,15 +58,7 @@ const definition = (label: string, controlType: string, valueType: string, extra
 
 test.beforeAll(async ({ browser }) => {
   service = await startService()
-  await service.admin(
-    'create-platform-user',
-    'entryops',
-    PASSWORD,
-    '--name',
-    '目录运营',
-    '--permissions',
-    'platform.catalog.view,platform.catalog.manage,platform.attributes.view,platform.attributes.manage',
-  )
+  await addCatalogOperator(service, { username: 'entryops', password: PASSWORD })
   await service.admin(
     'create-tenant',
     '星河游戏工作室',

@@ -12,6 +12,7 @@ import { accessibilityProblems } from '../support/axe'
 import { pageCall, startService, type Service } from '../support/service'
 import { signInThroughForm } from '../sign-in/support'
 import { SCREENSHOTS } from '../sign-in/support'
+import { addCatalogOperator } from '../catalog/support'
 
 const PASSWORD = 'Inventory-Passw0rd!'
 let service: Service
@@ -98,15 +99,7 @@ const rowNumbers = async (page: Page) =>
 
 test.beforeAll(async ({ browser }) => {
   service = await startService()
-  await service.admin(
-    'create-platform-user',
-    'catalogops',
-    PASSWORD,
-    '--name',
-    '目录运营',
-    '--permissions',
-    'platform.catalog.view,platform.catalog.manage,platform.attributes.view,platform.attributes.manage',
-  )
+  await addCatalogOperator(service, { password: PASSWORD })
   const created = JSON.parse(
     await service.admin(
       'create-tenant',
