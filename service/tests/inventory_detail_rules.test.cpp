@@ -109,10 +109,10 @@ TEST(AccountActionRules, EachActionLeavesTheAccountInItsNewState) {
 TEST(AccountActionRules, HistoryCarriesTheActionAndItsReason) {
     EXPECT_EQ(historyReason(A::MarkProblem, "买家投诉"), "标记问题号：买家投诉");
     EXPECT_EQ(historyReason(A::RecoveryComplete, ""), "完成回收");
-    for (const auto& spec : accountActions()) {
-        EXPECT_EQ(&ruleOf(spec.action), &spec);
-        EXPECT_TRUE(spec.permission.starts_with("account.")) << spec.path;
-        EXPECT_EQ(spec.permission.substr(8), spec.path) << "each action has the key of its own name";
+    for (const auto& rule : accountActions()) {
+        EXPECT_EQ(&ruleOf(rule.action), &rule);
+        EXPECT_TRUE(rule.permission.starts_with("account.")) << rule.path;
+        EXPECT_EQ(rule.permission.substr(8), rule.path) << "each action has the key of its own name";
     }
 }
 

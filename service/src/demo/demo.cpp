@@ -42,22 +42,22 @@ using storage::Sql;
 
 namespace {
 
-struct RoleSpec {
+struct RoleDef {
     std::string name, description;
     std::set<std::string> keys;
 };
-struct StaffSpec {
+struct StaffDef {
     std::string username, displayName, department, role;
 };
-struct DictionarySpec {
+struct DictionaryDef {
     std::string type, id, label;
 };
-struct StoreSpec {
+struct StoreDef {
     std::string channel, identity, name, notes;
 };
 
 const std::vector<std::string> kDepartments = {"收号部", "销售部"};
-const std::vector<RoleSpec> kRoles = {
+const std::vector<RoleDef> kRoles = {
     {"收号员", "收号、录入账号与截图",
      {"dashboard.view", "account.view", "account.create", "account.edit", "account.screenshots", "account.cost",
       "account.credentials", "departments.view"}},
@@ -65,11 +65,11 @@ const std::vector<RoleSpec> kRoles = {
      {"dashboard.view", "account.view", "account.edit", "account.batch", "account.sell", "account.export",
       "platforms.view", "departments.view"}},
 };
-const std::vector<StaffSpec> kStaff = {
+const std::vector<StaffDef> kStaff = {
     {"demo_buyer", "林晓峰", "收号部", "收号员"},
     {"demo_seller", "王雨桐", "销售部", "销售"},
 };
-const std::vector<DictionarySpec> kDictionary = {
+const std::vector<DictionaryDef> kDictionary = {
     {"recovery_channel", "xianyu", "闲鱼收号"},       {"recovery_channel", "owner_direct", "号主直收"},
     {"recovery_channel", "peer", "同行转让"},         {"recovery_channel", "regular", "老客介绍"},
     {"recovery_channel", "tieba", "贴吧收号"},        {"distribution_tag", "premium", "精品号"},
@@ -85,7 +85,7 @@ const std::vector<DictionarySpec> kDictionary = {
     {"sale_cancel_reason", "buyer_cancel", "买家取消"}, {"sale_cancel_reason", "price_change", "价格变动"},
     {"sale_cancel_reason", "abnormal", "账号异常"},
 };
-const std::vector<StoreSpec> kStores = {
+const std::vector<StoreDef> kStores = {
     {"pangxie", "merchant", "澄星游戏专营店", "主店，王者与和平精英"},
     {"panzhi", "merchant", "澄星号铺", "原神、三角洲行动"},
 };
